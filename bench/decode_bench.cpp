@@ -1,0 +1,149 @@
+// Decoding throughput on large inputs made in memory: a beacon-dense KISS log and a SatNOGS
+// export of at least 100 MB each, beside a bare memchr pass over the same KISS bytes (the
+// floor for any KISS reader) and the CSV formatting of the decoded store.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "decoding/kiss_reader.h"
+#include "decoding/satnogs_csv_reader.h"
+#include "export/csv_export.h"
+
+namespace tovrik {
+namespace {
+
+constexpr std::size_t kTargetBytes = 100u << 20;
+
+std::vector<std::uint8_t> Beacon(std::uint32_t i) {
+  std::vector<std::uint8_t> frame = {0x86, 0xA2, 0x40, 0x40, 0x40, 0x40, 0x60, 0xA8,
+                                     0x9E, 0xAC, 0xA4, 0x92, 0x96, 0x61, 0x03, 0xF0};
+  frame.resize(32, 0);
+  for (int b = 0; b < 4; ++b) frame.push_back(static_cast<std::uint8_t>((i * 20) >> (8 * b)));
+  for (int c = 0; c < 7; ++c) frame.push_back(static_cast<std::uint8_t>(i * (c + 3)));
+  frame.resize(46, 0);
+  return frame;
+}
+
+// Beacons, each with a time frame before every tenth; escapes where the bytes need them.
+const std::vector<std::uint8_t>& KissLog() {
+  static const std::vector<std::uint8_t> log = [] {
+    std::vector<std::uint8_t> out;
+    out.reserve(kTargetBytes + 4096);
+    for (std::uint32_t i = 0; out.size() < kTargetBytes; ++i) {
+      if (i % 10 == 0) {
+        const std::string time =
+            "\x00"
+            "2024-03-10 09:53:03";
+        out.push_back(0xC0);
+        out.insert(out.end(), time.begin(), time.begin() + 20);
+      }
+      out.push_back(0xC0);
+      out.push_back(0x00);
+      for (std::uint8_t b : Beacon(i)) {
+        if (b == 0xC0 || b == 0xDB) {
+          out.push_back(0xDB);
+          out.push_back(b == 0xC0 ? 0xDC : 0xDD);
+        } else {
+          out.push_back(b);
+        }
+      }
+    }
+    out.push_back(0xC0);
+    return out;
+  }();
+  return log;
+}
+
+const std::string& SatnogsExport() {
+  static const std::string text = [] {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(kTargetBytes + 4096);
+    for (std::uint32_t i = 0; out.size() < kTargetBytes; ++i) {
+      out += "2024-03-10 09:53:03|";
+      for (std::uint8_t b : Beacon(i)) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+      }
+      out += (i % 2 != 0) ? "||Station-1\r\n" : "\r\n";
+    }
+    return out;
+  }();
+  return text;
+}
+
+void BM_MemchrFloor(benchmark::State& state) {
+  const auto& log = KissLog();
+  for (auto _ : state) {
+    std::size_t fends = 0;
+    const std::uint8_t* p = log.data();
+    const std::uint8_t* const end = p + log.size();
+    while ((p = static_cast<const std::uint8_t*>(std::memchr(p, 0xC0, end - p))) != nullptr) {
+      ++fends;
+      ++p;
+    }
+    benchmark::DoNotOptimize(fends);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));
+}
+
+void BM_KissDecode(benchmark::State& state) {
+  const auto& log = KissLog();
+  std::size_t beacons = 0, bytesPerBeacon = 0;
+  for (auto _ : state) {
+    LoadState load;
+    DecodeKissBytes(log, load);
+    beacons = load.RecordCount();
+    bytesPerBeacon = load.Records.capacity() * sizeof(TelemetryRecord) / beacons;
+    benchmark::DoNotOptimize(load.Records.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));
+  state.counters["beacons"] = static_cast<double>(beacons);
+  state.counters["store_bytes_per_beacon"] = static_cast<double>(bytesPerBeacon);
+}
+
+void BM_SatnogsDecode(benchmark::State& state) {
+  const auto& text = SatnogsExport();
+  std::size_t beacons = 0;
+  for (auto _ : state) {
+    LoadState load;
+    DecodeSatnogsText(text, load);
+    beacons = load.RecordCount();
+    benchmark::DoNotOptimize(load.Records.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["beacons"] = static_cast<double>(beacons);
+}
+
+// Decoding plus the CSV lines the command-line decoder writes, per input byte.
+void BM_KissDecodeAndFormatCsv(benchmark::State& state) {
+  const auto& log = KissLog();
+  for (auto _ : state) {
+    LoadState load;
+    DecodeKissBytes(log, load);
+    CsvLineWriter lines(CsvOptions{});
+    std::string buffer;
+    std::size_t written = 0;
+    for (const auto& record : load.Records) {
+      lines.AppendLine(buffer, record);
+      if (buffer.size() > (1u << 20)) {
+        written += buffer.size();
+        buffer.clear();
+      }
+    }
+    benchmark::DoNotOptimize(written += buffer.size());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));
+}
+
+BENCHMARK(BM_MemchrFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KissDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SatnogsDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KissDecodeAndFormatCsv)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tovrik
+
+BENCHMARK_MAIN();

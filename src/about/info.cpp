@@ -1,0 +1,179 @@
+// Builds the About window from its layout table: every control at its design position in
+// twips, converted to pixels at 15 twips per pixel.
+#include "about/info.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QPalette>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+
+#include "about/program_icon.h"
+
+namespace tovrik {
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+
+constexpr QRect FromTwips(int left, int top, int width, int height) {
+  return QRect(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
+               height / kTwipsPerPixel);
+}
+
+constexpr QSize kClientSize(8805 / kTwipsPerPixel, 4260 / kTwipsPerPixel);
+
+const QColor kBackground(255, 255, 255);
+const QColor kBlack(0, 0, 0);
+const QColor kLinkBlue(0, 0, 255);
+const QColor kDisclaimerGrey(128, 128, 128);
+
+constexpr char kDialogFamily[] = "MS Sans Serif";
+constexpr char kDisclaimerFamily[] = "Arial";
+constexpr qreal kDialogPoints = 8.25;
+constexpr qreal kTitlePoints = 13.5;
+
+QString ToQString(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// `family` where the system has it, otherwise the platform's sans-serif face.
+QFont DialogFont(const char* family, qreal points) {
+  QFont font;
+  font.setStyleHint(QFont::SansSerif);
+  const QString wanted = QString::fromLatin1(family);
+  font.setFamily(QFontDatabase::hasFamily(wanted) ? wanted : font.defaultFamily());
+  font.setPointSizeF(points);
+  return font;
+}
+
+void SetTextColour(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  widget->setPalette(palette);
+}
+
+// A plain label: top-left aligned text in the dialog font, no interaction.
+QLabel* AddLabel(QWidget* container, const char* name, const QRect& geometry, const QString& text) {
+  auto* label = new QLabel(text, container);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setGeometry(geometry);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setFont(DialogFont(kDialogFamily, kDialogPoints));
+  return label;
+}
+
+// Narrows a one-line label's font just enough for its text to fit the label's width. The
+// layout was drawn for a narrow face; a wider fallback face would otherwise cut texts off.
+void CondenseToFit(QLabel* label) {
+  constexpr int kNarrowestStretch = 75;
+  QFont font = label->font();
+  const auto fits = [&] {
+    return QFontMetrics(font).horizontalAdvance(label->text()) <= label->width();
+  };
+  for (int stretch = QFont::Unstretched - 1; !fits() && stretch >= kNarrowestStretch; --stretch) {
+    font.setStretch(stretch);
+  }
+  label->setFont(font);
+}
+
+void MakeLinkStyle(QLabel* label) {
+  QFont font = label->font();
+  font.setUnderline(true);
+  label->setFont(font);
+  SetTextColour(label, kLinkBlue);
+}
+
+}  // namespace
+
+QString VersionLine() {
+  return QStringLiteral("Version ") + ToQString(kProgramVersion) + QStringLiteral("    (") +
+         ToQString(kReleaseDate) + QStringLiteral(")");
+}
+
+Info::Info()
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint) {
+  setObjectName(QStringLiteral("Info"));
+  setWindowTitle(QStringLiteral("Info"));
+  setWindowIcon(ProgramIcon());
+  setFixedSize(kClientSize);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, kBackground);
+  setPalette(palette);
+  setAutoFillBackground(true);
+
+  // Label1: the program's name.
+  QLabel* name = AddLabel(this, "Label1", FromTwips(120, 120, 3855, 375), ToQString(kProgramName));
+  name->setFont(DialogFont(kDialogFamily, kTitlePoints));
+  // Label3, Label10: the maker's notice.
+  AddLabel(this, "Label3", FromTwips(120, 600, 3255, 255), ToQString(kMakerNoticeLine1));
+  AddLabel(this, "Label10", FromTwips(120, 840, 3255, 255), ToQString(kMakerNoticeLine2));
+  // Label8: the maker's name.
+  QLabel* maker = AddLabel(this, "Label8", FromTwips(120, 1080, 735, 255), ToQString(kMakerName));
+  QFont bold = maker->font();
+  bold.setBold(true);
+  maker->setFont(bold);
+  SetTextColour(maker, kBlack);
+
+  // Frame1: a frame without caption around Label2, the version line.
+  auto* frame = new QFrame(this);
+  frame->setObjectName(QStringLiteral("Frame1"));
+  frame->setFrameStyle(QFrame::Box | QFrame::Sunken);  // a plain line, no caption, no fill
+  frame->setGeometry(FromTwips(120, 1440, 3375, 615));
+  QLabel* version = AddLabel(frame, "Label2", FromTwips(120, 240, 3135, 255), VersionLine());
+  version->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+  // Label6/Label4, Label7/Label5: the web and e-mail addresses, plain labels styled as links.
+  AddLabel(this, "Label6", FromTwips(120, 2280, 855, 255), ToQString(kHomepageCaption));
+  MakeLinkStyle(AddLabel(this, "Label4", FromTwips(1080, 2280, 1815, 255), ToQString(kHomepage)));
+  AddLabel(this, "Label7", FromTwips(120, 2520, 615, 255), ToQString(kEmailCaption));
+  MakeLinkStyle(AddLabel(this, "Label5", FromTwips(1080, 2520, 1815, 255), ToQString(kEmail)));
+
+  // Label11: the warranty disclaimer.
+  QLabel* disclaimer =
+      AddLabel(this, "Label11", FromTwips(120, 2880, 8535, 1215), ToQString(kDisclaimer));
+  disclaimer->setFont(DialogFont(kDisclaimerFamily, kDialogPoints));
+  disclaimer->setWordWrap(true);
+  SetTextColour(disclaimer, kDisclaimerGrey);
+
+  // Image1: the program's picture at its natural size.
+  auto* image = new QLabel(this);
+  image->setObjectName(QStringLiteral("Image1"));
+  image->setGeometry(FromTwips(4200, 120, 4500, 2535));
+  image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  image->setPixmap(ProgramPicture());
+
+  for (QLabel* label : findChildren<QLabel*>()) {
+    if (!label->wordWrap() && !label->text().isEmpty()) CondenseToFit(label);
+  }
+}
+
+void Info::showEvent(QShowEvent* event) {
+  if (!centred_ && !event->spontaneous()) {
+    if (const QScreen* screen = this->screen()) {
+      move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(),
+                               screen->availableGeometry())
+               .topLeft());
+    }
+    centred_ = true;
+  }
+  QWidget::showEvent(event);
+}
+
+void ShowInfoWindow(QPointer<Info>& handle) {
+  if (handle.isNull()) {
+    handle = new Info();
+    handle->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  handle->setWindowState(handle->windowState() & ~Qt::WindowMinimized);
+  handle->show();
+  handle->raise();
+  handle->activateWindow();
+}
+
+}  // namespace tovrik

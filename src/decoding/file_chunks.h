@@ -1,0 +1,21 @@
+// Reads a file in large chunks, for the readers that take their input in bulk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+
+#include "decoding/read_result.h"
+
+namespace tovrik {
+
+inline constexpr std::size_t kReadChunkSize = std::size_t{1} << 20;
+
+// Calls `consume` with each chunk of the file in order; `consume` returns false to stop
+// (then result.cancelled is set). Fills opened, error, bytes and cancelled of the result.
+ReadResult ReadFileChunks(const std::filesystem::path& path,
+                          const std::function<bool(std::span<const std::uint8_t>)>& consume);
+
+}  // namespace tovrik

@@ -1,0 +1,48 @@
+// Number formatting shared by the window and the exports: a fixed count of decimals, halves
+// rounded away from zero on the number's 15-significant-digit decimal form, and rounding
+// to whole numbers with halves to the even neighbour.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tovrik {
+
+// `value` with `decimals` decimals (0..9): halves go away from zero, judged on the value's
+// decimal form to 15 significant digits (7.35 -> "7.4", -2.25 -> "-2.3" with one decimal);
+// `separator` stands between the whole and the fractional digits; no digit grouping; at
+// least one digit before the separator. Non-finite values give "NaN", "Inf" or "-Inf".
+std::string FormatFixed(double value, int decimals, std::string_view separator = ".");
+
+// Appends what FormatFixed returns to `out`.
+void AppendFixed(std::string& out, double value, int decimals, std::string_view separator = ".");
+
+// Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
+double RoundHalfEven(double value) noexcept;
+
+// FormatFixed with a small memo of recent results: the channel conversions produce few
+// distinct values, so exports of millions of records format each value once.
+class FixedDecimalFormatter {
+ public:
+  FixedDecimalFormatter(int decimals, std::string separator);
+
+  void Append(std::string& out, double value);
+  int decimals() const noexcept { return decimals_; }
+  const std::string& separator() const noexcept { return separator_; }
+
+ private:
+  struct Entry {
+    std::uint64_t bits = 0;
+    std::uint8_t length = 0;  // 0: empty slot
+    std::array<char, 31> text{};
+  };
+  static constexpr std::size_t kSlots = 4096;
+
+  int decimals_;
+  std::string separator_;
+  std::array<Entry, kSlots> memo_{};
+};
+
+}  // namespace tovrik

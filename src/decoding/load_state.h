@@ -1,0 +1,25 @@
+// The state of one load: the records decoded so far, the latest receive time seen and the
+// line count of the last SatNOGS export read. A load starts from a fresh LoadState; its
+// owner hands it on whole once the load is done.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "decoding/record_allocator.h"
+#include "decoding/telemetry_record.h"
+
+namespace tovrik {
+
+using RecordStore = std::vector<TelemetryRecord, RecordAllocator<TelemetryRecord>>;
+
+struct LoadState {
+  RecordStore Records;            // in decoding order
+  std::string LastRxTime;         // carries over between the files of one load
+  std::int32_t TotalRecords = 0;  // lines of the last SatNOGS export read; -1: empty/unreadable
+
+  std::size_t RecordCount() const noexcept { return Records.size(); }
+};
+
+}  // namespace tovrik

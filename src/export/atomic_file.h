@@ -1,0 +1,27 @@
+// Writes a file through a temporary file beside it, renamed into place once complete, so
+// that a failure never leaves a half-written file or damages an earlier one.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tovrik {
+
+struct WriteResult {
+  bool ok = false;
+  std::string error;  // why it failed, for the user
+};
+
+// Calls `produce(write)` with a `write(std::string_view)` that appends to the temporary
+// file; on success the temporary file replaces `path`. On any failure `path` is untouched
+// and the temporary file is removed.
+WriteResult WriteFileAtomically(
+    const std::filesystem::path& path,
+    const std::function<void(const std::function<bool(std::string_view)>& write)>& produce);
+
+// The same for a text already in memory.
+WriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view content);
+
+}  // namespace tovrik

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include "decoding/kiss_deframer.h"
+#include "decoding/kiss_reader.h"
+#include "support/fixtures.h"
+
+namespace tovrik {
+namespace {
+
+using testing::Bytes;
+using testing::Concat;
+using testing::kFend;
+
+struct FramingCase {
+  const char* name;
+  Bytes wire;
+  std::vector<Bytes> frames;
+};
+
+const Bytes f1{0x00, 0x11}, f2{0x00, 0x22, 0x23}, f3{0x00, 0x33};
+
+std::vector<FramingCase> FramingCases() {
+  return {
+      {"one FEND between frames", Concat({kFend, f1, kFend, f2, kFend, f3, kFend}), {f1, f2, f3}},
+      {"doubled FENDs", Concat({kFend, f1, kFend, kFend, f2, kFend}), {f1, f2}},
+      {"noise before the first FEND", Concat({{0x41, 0x42}, kFend, f1, kFend}), {f1}},
+      {"empty frames are ignored", Concat({kFend, kFend, f1, kFend, kFend, kFend}), {f1}},
+      {"no FEND at all", {0x00, 0x11, 0x22}, {}},
+      {"empty stream", {}, {}},
+      {"FESC TFEND and FESC TFESC",
+       {0xC0, 0x00, 0xDB, 0xDC, 0xDB, 0xDD, 0xC0},
+       {{0x00, 0xC0, 0xDB}}},
+      {"FESC TFESC TFEND", {0xC0, 0x00, 0xDB, 0xDD, 0xDC, 0xC0}, {{0x00, 0xDB, 0xDC}}},
+      {"FESC before another byte stays", {0xC0, 0x00, 0xDB, 0x41, 0xC0}, {{0x00, 0xDB, 0x41}}},
+      {"FESC FESC TFEND", {0xC0, 0x00, 0xDB, 0xDB, 0xDC, 0xC0}, {{0x00, 0xDB, 0xC0}}},
+      {"FESC as the last byte",
+       {0xC0, 0x00, 0x41, 0xDB, 0xC0, 0x00, 0x42, 0xC0},
+       {{0x00, 0x41, 0xDB}, {0x00, 0x42}}},
+      {"cut short by the end", {0xC0, 0x00, 0x41, 0x42}, {{0x00, 0x41, 0x42}}},
+      {"cut short inside an escape", {0xC0, 0x00, 0x41, 0xDB}, {{0x00, 0x41, 0xDB}}},
+      {"a lone FESC frame", {0xC0, 0xDB, 0xC0}, {{0xDB}}},
+  };
+}
+
+// Feeds `wire` in the chunks that `cuts` marks and collects the frames.
+std::vector<Bytes> Deframe(const Bytes& wire, const std::vector<std::size_t>& cuts = {}) {
+  KissDeframer deframer;
+  std::vector<Bytes> frames;
+  auto sink = [&](std::span<const std::uint8_t> f) { frames.emplace_back(f.begin(), f.end()); };
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    deframer.Feed(std::span(wire).subspan(from, cut - from), sink);
+    from = cut;
+  }
+  deframer.Feed(std::span(wire).subspan(from), sink);
+  deframer.Finish(sink);
+  return frames;
+}
+
+TEST(KissDeframer, FramesAndUnescapesWhateverTheChunking) {
+  for (const FramingCase& c : FramingCases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Deframe(c.wire, {}), c.frames);
+    for (std::size_t cut = 0; cut <= c.wire.size(); ++cut) {
+      EXPECT_EQ(Deframe(c.wire, {cut}), c.frames) << "split at " << cut;
+    }
+    std::vector<std::size_t> everyByte;
+    for (std::size_t cut = 1; cut < c.wire.size(); ++cut) everyByte.push_back(cut);
+    EXPECT_EQ(Deframe(c.wire, everyByte), c.frames) << "a byte at a time";
+  }
+}
+
+TEST(KissDeframer, DropsOverlongFramesAndGoesOn) {
+  Bytes wire = Concat({kFend, Bytes(KissDeframer::kMaxFrameLength + 1, 0x41), kFend, f1, kFend});
+  KissDeframer deframer;
+  std::vector<Bytes> frames;
+  auto sink = [&](std::span<const std::uint8_t> f) { frames.emplace_back(f.begin(), f.end()); };
+  deframer.Feed(std::span(wire).first(100), sink);  // the long frame spans two chunks
+  deframer.Feed(std::span(wire).subspan(100), sink);
+  deframer.Finish(sink);
+  EXPECT_EQ(frames, std::vector<Bytes>{f1});
+  EXPECT_EQ(deframer.droppedFrames(), 1u);
+  EXPECT_EQ(Deframe(Concat({kFend, Bytes(KissDeframer::kMaxFrameLength, 0x41), kFend})).size(), 1u);
+}
+
+LoadState DecodeWire(const Bytes& wire) {
+  LoadState state;
+  DecodeKissBytes(wire, state);
+  return state;
+}
+
+TEST(KissReader, DecodesTheWorkedExampleAfterATimeFrame) {
+  const LoadState state = DecodeWire(Concat({testing::KissTimeFrame("2018-12-22 20:15:33"),
+                                             testing::KissDataFrame(testing::WorkedExample())}));
+  ASSERT_EQ(state.RecordCount(), 1u);
+  EXPECT_EQ(state.Records[0].RxTime(), "2018-12-22 20:15:33");
+  EXPECT_EQ(state.Records[0].Callsigns(), "CQ     -> SAT1  ");
+  EXPECT_DOUBLE_EQ(state.Records[0].Values[0], 7.45);
+  EXPECT_EQ(state.LastRxTime, "2018-12-22 20:15:33");
+}
+
+TEST(KissReader, TakesTimeFramesByTheirDateTimeOfAnyYear) {
+  const struct {
+    std::string_view frameText;
+    std::string_view rxTime;
+  } cases[] = {
+      {"2018-12-22 20:15:33", "2018-12-22 20:15:33"},
+      {"2020-03-05 10:15:33", "2020-03-05 10:15:33"},  // holds no "201"
+      {"2024-03-10 09:53:03", "2024-03-10 09:53:03"},
+      {"1999-01-01 00:00:00", "1999-01-01 00:00:00"},
+      {"RX 2018-12-22 20:15:33 UTC", "RX 2018-12-22 20:15"},  // the text after the command byte
+      {"2018-11-05 20:15", ""},                               // no time of day: not a time
+      {"201 packets", ""},
+      {"2018/12/22 20:15:33", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frameText);
+    const LoadState state = DecodeWire(Concat(
+        {testing::KissTimeFrame(c.frameText), testing::KissDataFrame(testing::WorkedExample())}));
+    ASSERT_EQ(state.RecordCount(), 1u);
+    EXPECT_EQ(state.Records[0].RxTime(), c.rxTime);
+  }
+}
+
+TEST(KissReader, DecodesOnly47ByteFramesAfterUnescaping) {
+  Bytes escaped = testing::WorkedExample();
+  escaped[20] = 0xC0;  // goes on the wire as two bytes: 48 on the wire, 47 in the frame
+  Bytes longer = testing::WorkedExample();
+  longer.push_back(0);
+  Bytes shorter = testing::WorkedExample();
+  shorter.pop_back();
+  const LoadState state =
+      DecodeWire(Concat({testing::KissDataFrame(escaped), testing::KissDataFrame(longer),
+                         testing::KissDataFrame(shorter)}));
+  EXPECT_EQ(state.RecordCount(), 1u);
+}
+
+TEST(KissReader, ReceiveTimeCarriesOverBetweenTheFilesOfOneLoadOnly) {
+  testing::TempDir dir;
+  const auto withTime =
+      dir.Write("a.kss", Concat({testing::KissTimeFrame("2018-12-22 20:15:33"),
+                                 testing::KissDataFrame(testing::WorkedExample())}));
+  const auto withoutTime = dir.Write("b.kss", testing::KissDataFrame(testing::WorkedExample()));
+
+  LoadState load;
+  EXPECT_TRUE(DecodeKissFile(withTime, load).ok());
+  EXPECT_TRUE(DecodeKissFile(withoutTime, load).ok());
+  ASSERT_EQ(load.RecordCount(), 2u);
+  EXPECT_EQ(load.Records[1].RxTime(), "2018-12-22 20:15:33");
+
+  LoadState nextLoad;
+  DecodeKissFile(withoutTime, nextLoad);
+  ASSERT_EQ(nextLoad.RecordCount(), 1u);
+  EXPECT_EQ(nextLoad.Records[0].RxTime(), "");
+}
+
+TEST(KissReader, KeepsEveryBeaconOfABigLoadAndReportsProgress) {
+  Bytes wire;
+  for (int i = 0; i < 30000; ++i) {
+    const Bytes frame = testing::KissDataFrame(testing::WorkedExample());
+    wire.insert(wire.end(), frame.begin(), frame.end());
+  }
+  testing::TempDir dir;
+  const auto file = dir.Write("big.kss", wire);
+  LoadState state;
+  std::int64_t lastProgress = 0;
+  const ReadResult result = DecodeKissFile(file, state, [&](std::int64_t done) {
+    EXPECT_GT(done, lastProgress);
+    lastProgress = done;
+    return true;
+  });
+  EXPECT_TRUE(result.ok());
+  EXPECT_EQ(state.RecordCount(), 30000u);
+  EXPECT_EQ(result.beacons, 30000u);
+  EXPECT_EQ(lastProgress, static_cast<std::int64_t>(wire.size()));
+
+  LoadState stopped;
+  EXPECT_TRUE(DecodeKissFile(file, stopped, [](std::int64_t) { return false; }).cancelled);
+}
+
+TEST(KissReader, ReportsInputsThatCannotBeRead) {
+  testing::TempDir dir;
+  LoadState state;
+  const ReadResult missing = DecodeKissFile(dir / "missing.kss", state);
+  EXPECT_FALSE(missing.opened);
+  EXPECT_FALSE(missing.error.empty());
+  const ReadResult folder = DecodeKissFile(dir.path(), state);
+  EXPECT_FALSE(folder.opened);
+  EXPECT_FALSE(folder.error.empty());
+  const ReadResult empty = DecodeKissFile(dir.Write("empty.kss", ""), state);
+  EXPECT_TRUE(empty.ok());
+  EXPECT_EQ(state.RecordCount(), 0u);
+}
+
+}  // namespace
+}  // namespace tovrik

@@ -1,0 +1,69 @@
+#include "export/csv_export.h"
+
+#include <gtest/gtest.h>
+
+#include "decoding/kiss_reader.h"
+#include "support/fixtures.h"
+
+namespace tovrik {
+namespace {
+
+TelemetryRecord Record(std::string_view rxTime, std::array<double, 7> values,
+                       std::optional<std::uint32_t> obc = std::nullopt) {
+  TelemetryRecord r;
+  r.SetRxTime(rxTime);
+  r.Values = values;
+  r.SetCallsigns({'C', 'Q', ' ', ' ', ' ', ' ', ' ', '-', '>', ' ', 'S', 'A', 'T', '1', ' ', ' '});
+  r.SetObcSeconds(obc);
+  return r;
+}
+
+TEST(CsvExport, WritesTheHeaderAndOneLinePerRecord) {
+  CsvOptions options;
+  CsvLineWriter writer(options);
+  std::string lines;
+  writer.AppendLine(lines, Record("2018-12-22 20:15:33", {7.35, 120, 25, 50, 21.25, -2.25, 10}));
+  writer.AppendLine(lines, Record("", {7.05, 0, 0, 0, 21.75, -15, 48.75}));
+  EXPECT_EQ(CsvHeader(options),
+            "time;Batt Voltage;Batt Current;3V3 Bus Current;5V Bus Current;COMM Temperature;"
+            "EPS Temperature;Battery Temperature;\r\n");
+  EXPECT_EQ(lines,
+            "2018-12-22 20:15:33;7.4;120.0;25.0;50.0;21.3;-2.3;10.0;\r\n"
+            ";7.1;0.0;0.0;0.0;21.8;-15.0;48.8;\r\n");
+}
+
+TEST(CsvExport, FullLinesAddCallSignsAndOnBoardTimeWithTwoDecimals) {
+  CsvOptions options{.full = true, .decimalSeparator = ","};
+  CsvLineWriter writer(options);
+  std::string lines;
+  writer.AppendLine(lines,
+                    Record("2018-12-22 20:15:33", {7.45, 120, 100, 50, 21.25, -2.25, 10}, 43200));
+  writer.AppendLine(lines, Record("x", {0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(CsvHeader(options).starts_with("time;callsigns;obc time;Batt Voltage;"));
+  EXPECT_EQ(lines,
+            "2018-12-22 20:15:33;CQ     -> SAT1  ;2000-01-02 00:00:00;7,45;120,00;100,00;50,00;"
+            "21,25;-2,25;10,00;\r\n"
+            "x;CQ     -> SAT1  ;;0,00;0,00;0,00;0,00;0,00;0,00;0,00;\r\n");
+}
+
+TEST(CsvExport, WritesAWholeLoadInStoreOrder) {
+  testing::TempDir dir;
+  LoadState state;
+  DecodeKissBytes(testing::Concat({testing::KissTimeFrame("2018-12-22 20:15:33"),
+                                   testing::KissDataFrame(testing::WorkedExample())}),
+                  state);
+  DecodeKissBytes(testing::Concat({testing::KissTimeFrame("2018-12-22 20:16:33"),
+                                   testing::KissDataFrame(testing::Beacon({0, 0, 0, 0, 0, 0, 0}))}),
+                  state);
+  ASSERT_TRUE(WriteCsvExport(dir / "a_my.csv", state).ok);
+  const std::string text = testing::ReadFile(dir / "a_my.csv");
+  EXPECT_EQ(text.substr(CsvHeader({}).size()),
+            "2018-12-22 20:15:33;7.5;120.0;100.0;50.0;21.3;-2.3;10.0;\r\n"
+            "2018-12-22 20:16:33;3.0;0.0;0.0;0.0;-15.0;-15.0;-15.0;\r\n");
+
+  ASSERT_TRUE(WriteCsvExport(dir / "empty_my.csv", LoadState{}).ok);
+  EXPECT_EQ(testing::ReadFile(dir / "empty_my.csv"), CsvHeader({}));
+}
+
+}  // namespace
+}  // namespace tovrik

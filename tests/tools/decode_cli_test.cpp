@@ -1,0 +1,121 @@
+#include "decode_cli.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fixtures.h"
+
+namespace tovrik {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Concat;
+using testing::KissDataFrame;
+using testing::KissTimeFrame;
+using testing::WorkedExample;
+
+struct CliRun {
+  int status;
+  std::string out, err;
+};
+
+std::string Drain(std::FILE* f) {
+  std::rewind(f);
+  std::string text;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
+CliRun Decode(std::vector<std::string> args, std::string_view separator = ".") {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  const int status = RunDecode(args, out, err, separator);
+  return {status, Drain(out), Drain(err)};
+}
+
+const std::string kExampleLine = "7.5;120.0;100.0;50.0;21.3;-2.3;10.0;\r\n";
+const std::string kHeader =
+    "time;Batt Voltage;Batt Current;3V3 Bus Current;5V Bus Current;COMM Temperature;"
+    "EPS Temperature;Battery Temperature;\r\n";
+
+TEST(DecodeCli, PrintsTheFullLineOfTheWorkedExample) {
+  testing::TempDir dir;
+  const auto log = dir.Write(
+      "pass1.kss", Concat({KissTimeFrame("2018-12-22 20:15:33"), KissDataFrame(WorkedExample())}));
+  const CliRun run = Decode({"--full", "-o", "-", log.string()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "time;callsigns;obc time;Batt Voltage;Batt Current;3V3 Bus Current;5V Bus Current;"
+            "COMM Temperature;EPS Temperature;Battery Temperature;\r\n"
+            "2018-12-22 20:15:33;CQ     -> SAT1  ;2000-01-02 12:00:00;7.45;120.00;100.00;50.00;"
+            "21.25;-2.25;10.00;\r\n");
+  EXPECT_EQ(run.err, log.string() + ": 1 beacons\n");
+}
+
+TEST(DecodeCli, DecodesTheFilesAsOneLoadIntoAFileBesideTheLast) {
+  testing::TempDir dir;
+  fs::create_directories(dir / "logs.2018");
+  const auto first =
+      dir.Write("logs.2018/a.kss",
+                Concat({KissTimeFrame("2018-12-22 20:15:33"), KissDataFrame(WorkedExample())}));
+  const auto second = dir.Write("logs.2018/b.kss", KissDataFrame(WorkedExample()));
+  const auto export_ = dir.Write(
+      "logs.2018/c.CSV", testing::SatnogsLine("2024-03-10 09:53:03", WorkedExample()) + "\r\n");
+  const CliRun run = Decode({first.string(), second.string(), export_.string()}, ",");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(testing::ReadFile(dir / "logs.2018/c_my.csv"),
+            kHeader + "2018-12-22 20:15:33;7,5;120,0;100,0;50,0;21,3;-2,3;10,0;\r\n" +
+                "2018-12-22 20:15:33;7,5;120,0;100,0;50,0;21,3;-2,3;10,0;\r\n" +
+                "2024-03-10 09:53:03;7,5;120,0;100,0;50,0;21,3;-2,3;10,0;\r\n");
+}
+
+TEST(DecodeCli, FormatOptionOverridesTheExtension) {
+  testing::TempDir dir;
+  const auto csvAsTxt =
+      dir.Write("export.txt", testing::SatnogsLine("2024-03-10 09:53:03", WorkedExample()));
+  EXPECT_EQ(Decode({"-o", "-", csvAsTxt.string()}).out, kHeader);
+  EXPECT_EQ(Decode({"--format", "csv", "-o", "-", csvAsTxt.string()}).out,
+            kHeader + "2024-03-10 09:53:03;" + kExampleLine);
+  EXPECT_EQ(Decode({"--format=kiss", "-o-", csvAsTxt.string()}).out, kHeader);
+}
+
+TEST(DecodeCli, ExitStatusSaysWhatWentWrong) {
+  testing::TempDir dir;
+  const auto good = dir.Write("good.kss", KissDataFrame(WorkedExample())).string();
+  const std::string missing = (dir / "missing.kss").string();
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string_view errHas;
+  } cases[] = {
+      {"no file", {}, 2, "usage:"},
+      {"unknown option", {"--bogus", good}, 2, "unknown option '--bogus'"},
+      {"bad format", {"--format", "xml", good}, 2, "unknown format 'xml'"},
+      {"format without value", {good, "--format"}, 2, "--format needs a value"},
+      {"-o without path", {good, "-o"}, 2, "-o needs a path"},
+      {"help", {"--help"}, 0, ""},
+      {"unreadable input", {"-o", "-", missing, good}, 1, "missing.kss could not be read"},
+      {"a folder as input", {"-o", "-", dir.path().string()}, 1, "is a folder"},
+      {"output into a missing folder",
+       {"-o", (dir / "no" / "x.csv").string(), good},
+       1,
+       "could not be written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliRun run = Decode(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.errHas), std::string::npos) << run.err;
+  }
+  EXPECT_TRUE(Decode({"--help"}).out.starts_with("usage: tovrik-decode"));
+  // The readable file is still decoded and written when another is missing.
+  const CliRun partial = Decode({missing, good});
+  EXPECT_EQ(partial.status, 1);
+  EXPECT_EQ(testing::ReadFile(dir / "good_my.csv"), kHeader + ";" + kExampleLine);
+  EXPECT_FALSE(fs::exists(dir / "no"));
+}
+
+}  // namespace
+}  // namespace tovrik

@@ -1,0 +1,30 @@
+// The command-line decoder: decodes KISS logs and SatNOGS exports given as arguments into
+// the CSV export format.
+#pragma once
+
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tovrik {
+
+inline constexpr std::string_view kDecodeUsage =
+    "usage: tovrik-decode [--format kiss|csv] [--full] [-o PATH] FILE...\n"
+    "\n"
+    "Decodes the TOVRIK beacons in KISS logs and SatNOGS CSV exports into CSV.\n"
+    "The files are one load, read in the order given.\n"
+    "\n"
+    "  --format kiss|csv  read every file as a KISS log or a SatNOGS export\n"
+    "                     (default: \".csv\" files are SatNOGS exports, others KISS logs)\n"
+    "  --full             also write call signs and on-board time, values with 2 decimals\n"
+    "  -o PATH            write to PATH (\"-\": standard output); default: beside the last\n"
+    "                     file, its extension replaced by \"_my.csv\"\n"
+    "  -h, --help         show this help\n";
+
+// Runs the decoder on `args` (without the program name). `decimalSeparator` is the one of
+// the locale. Returns the exit status: 0 done, 1 an input or the output failed, 2 usage.
+int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
+              std::string_view decimalSeparator = ".");
+
+}  // namespace tovrik
