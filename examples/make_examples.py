@@ -95,6 +95,20 @@ def write_satnogs_export(name, start, count):
         f.write("".join(line + "\r\n" for line in reversed(lines)).encode())
 
 
+def write_binary_time_log(name, start, count):
+    """Receive times as binary frames: KISS command 9, milliseconds since 1970 big-endian."""
+    out = bytearray()
+    for i in range(count):
+        rx = start + datetime.timedelta(seconds=30 * i, milliseconds=250)
+        ms = int(rx.replace(tzinfo=datetime.timezone.utc).timestamp() * 1000)
+        out += bytes([FEND, 0x09]) + kiss(ms.to_bytes(8, "big")) + bytes([FEND])
+        obc = rx - datetime.timedelta(seconds=5)
+        out += bytes([FEND, 0x00]) + kiss(beacon(obc, channels(i, count))) + bytes([FEND])
+    with open(os.path.join(HERE, name), "wb") as f:
+        f.write(out)
+
+
 write_kiss_log("pass1.kss", datetime.datetime(2018, 12, 22, 20, 15, 33), 60, single_fend=False)
 write_kiss_log("pass2.kss", datetime.datetime(2024, 3, 10, 9, 40, 3), 24, single_fend=True)
 write_satnogs_export("satnogs_export.csv", datetime.datetime(2024, 3, 10, 9, 41, 3), 80)
+write_binary_time_log("binary_times.kss", datetime.datetime(2025, 6, 1, 14, 2, 7), 12)

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "decoding/kiss_reader.h"
+#include "decoding/live_decoder.h"
 #include "decoding/satnogs_csv_reader.h"
 #include "export/csv_export.h"
 #include "export/output_naming.h"
+#include "tnc_client.h"
 
 namespace tovrik {
 namespace {
@@ -21,6 +23,7 @@ struct Options {
   bool full = false;
   std::optional<std::string> output;
   std::vector<std::string> files;
+  std::optional<TncAddress> connect;
   bool help = false;
 };
 
@@ -55,6 +58,16 @@ bool ParseArguments(std::span<const std::string> args, Options& options, std::st
         error = "unknown format '" + value + "'";
         return false;
       }
+    } else if (arg == "--connect") {
+      if (++i == args.size()) {
+        error = "--connect needs HOST:PORT";
+        return false;
+      }
+      options.connect = ParseTncAddress(args[i]);
+      if (!options.connect) {
+        error = "'" + args[i] + "' is not HOST:PORT";
+        return false;
+      }
     } else if (arg == "-o" || arg == "--output") {
       if (++i == args.size()) {
         error = arg + " needs a path";
@@ -67,6 +80,13 @@ bool ParseArguments(std::span<const std::string> args, Options& options, std::st
       error = "unknown option '" + arg + "'";
       return false;
     }
+  }
+  if (options.connect) {
+    if (!options.files.empty() || options.format || (options.output && *options.output != "-")) {
+      error = "--connect takes no files and writes to standard output";
+      return false;
+    }
+    return true;
   }
   if (!options.help && options.files.empty()) {
     error = "no input file";
@@ -95,10 +115,35 @@ void WriteAll(std::FILE* out, const LoadState& state, const CsvOptions& csv) {
   std::fwrite(buffer.data(), 1, buffer.size(), out);
 }
 
+// Prints one line per beacon as it arrives, until stopped.
+int RunLive(const TncAddress& address, const CsvOptions& csv, std::FILE* out, std::FILE* err,
+            const std::function<bool()>& stopRequested) {
+  const std::string header = CsvHeader(csv);
+  std::fwrite(header.data(), 1, header.size(), out);
+  std::fflush(out);
+  LoadState state;
+  CsvLineWriter lines(csv);
+  std::string line;
+  LiveDecoder decoder(state, [&](const TelemetryRecord& record, std::span<const std::uint8_t>) {
+    line.clear();
+    lines.AppendLine(line, record);
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fflush(out);
+  });
+  TncSessionHooks hooks;
+  hooks.onBytes = [&](std::span<const std::uint8_t> bytes) {
+    decoder.Feed(bytes);
+    state.Records.clear();  // printed already; a long session keeps nothing
+  };
+  hooks.onConnectionLost = [&] { decoder.Restart(); };
+  hooks.stopRequested = stopRequested;
+  return RunTncSession(address, hooks, err) ? 0 : 1;
+}
+
 }  // namespace
 
 int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
-              std::string_view decimalSeparator) {
+              std::string_view decimalSeparator, const std::function<bool()>& stopRequested) {
   Options options;
   std::string error;
   if (!ParseArguments(args, options, error)) {
@@ -110,6 +155,10 @@ int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
     std::fwrite(kDecodeUsage.data(), 1, kDecodeUsage.size(), out);
     return 0;
   }
+  CsvOptions csv;
+  csv.full = options.full;
+  csv.decimalSeparator = std::string(decimalSeparator);
+  if (options.connect) return RunLive(*options.connect, csv, out, err, stopRequested);
 
   int status = 0;
   LoadState state;
@@ -127,9 +176,6 @@ int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
                  static_cast<unsigned long long>(result.beacons));
   }
 
-  CsvOptions csv;
-  csv.full = options.full;
-  csv.decimalSeparator = std::string(decimalSeparator);
   if (options.output == "-") {
     WriteAll(out, state, csv);
     if (std::fflush(out) != 0 || std::ferror(out)) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@ namespace tovrik {
 
 inline constexpr std::string_view kDecodeUsage =
     "usage: tovrik-decode [--format kiss|csv] [--full] [-o PATH] FILE...\n"
+    "       tovrik-decode --connect HOST:PORT [--full]\n"
     "\n"
     "Decodes the TOVRIK beacons in KISS logs and SatNOGS CSV exports into CSV.\n"
     "The files are one load, read in the order given.\n"
@@ -20,11 +22,15 @@ inline constexpr std::string_view kDecodeUsage =
     "  --full             also write call signs and on-board time, values with 2 decimals\n"
     "  -o PATH            write to PATH (\"-\": standard output); default: beside the last\n"
     "                     file, its extension replaced by \"_my.csv\"\n"
+    "  --connect HOST:PORT  decode live from a KISS TNC over TCP (e.g. 127.0.0.1:8001),\n"
+    "                     printing each beacon as it arrives, until interrupted\n"
     "  -h, --help         show this help\n";
 
 // Runs the decoder on `args` (without the program name). `decimalSeparator` is the one of
-// the locale. Returns the exit status: 0 done, 1 an input or the output failed, 2 usage.
+// the locale; `stopRequested` ends a live session (Ctrl+C in the program). Returns the exit
+// status: 0 done, 1 an input or the output failed, 2 usage.
 int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
-              std::string_view decimalSeparator = ".");
+              std::string_view decimalSeparator = ".",
+              const std::function<bool()>& stopRequested = {});
 
 }  // namespace tovrik

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "decoding/file_chunks.h"
 #include "decoding/time_frame.h"
@@ -9,6 +10,10 @@
 namespace tovrik {
 
 KissFrameKind HandleKissFrame(FrameBytes frame, LoadState& state) {
+  if (auto text = BinaryTimeFrameText(frame)) {
+    state.LastRxTime = std::move(*text);
+    return KissFrameKind::kTime;
+  }
   KissFrameKind kind = KissFrameKind::kOther;
   if (ContainsDateTime(frame)) {
     // The receive time is the frame's text after the command byte; no record reads more

@@ -20,7 +20,8 @@ enum class KissFrameKind { kOther, kTime, kBeacon };
 
 // Works one unescaped KISS frame (command byte first) into the load: a frame holding a
 // date-time sets LastRxTime to its text from the second byte on; then a frame of 47 bytes
-// is decoded into a new record. Both tests run on every frame, in that order.
+// is decoded into a new record. Both tests run on every frame, in that order. A binary
+// time frame (command 9, 8 bytes) sets LastRxTime to its time as text.
 KissFrameKind HandleKissFrame(FrameBytes frame, LoadState& state);
 
 // A KISS stream decoded into a load as it arrives, in chunks of any size.

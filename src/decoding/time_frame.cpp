@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "decoding/obc_time.h"
+
 namespace tovrik {
 namespace {
 
@@ -32,6 +34,16 @@ bool ContainsDateTime(std::span<const std::uint8_t> bytes) noexcept {
     p = dash + 1;
   }
   return false;
+}
+
+std::optional<std::string> BinaryTimeFrameText(std::span<const std::uint8_t> frame) {
+  if (frame.size() != 9 || (frame[0] & 0x0F) != kKissTimestampCommand) return std::nullopt;
+  std::uint64_t milliseconds = 0;
+  for (std::size_t i = 1; i < 9; ++i) milliseconds = milliseconds << 8 | frame[i];
+  constexpr std::uint64_t kLastSecond = 253402300799;  // 9999-12-31 23:59:59
+  const std::uint64_t seconds = milliseconds / 1000;
+  if (seconds > kLastSecond) return std::nullopt;
+  return FormatDateTime(CivilFromUnixSeconds(static_cast<std::int64_t>(seconds)));
 }
 
 }  // namespace tovrik

@@ -2,11 +2,21 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 
 namespace tovrik {
 
 // True when the bytes contain a date-time "YYYY-MM-DD HH:MM:SS" (digits, any values).
 bool ContainsDateTime(std::span<const std::uint8_t> bytes) noexcept;
+
+// KISS command 9 with 8 bytes: a receive time as the big-endian count of milliseconds since
+// 1970-01-01 UTC, as some decoders write before each data frame.
+inline constexpr std::uint8_t kKissTimestampCommand = 0x09;
+
+// The receive time of such a frame (command byte first) as "YYYY-MM-DD HH:MM:SS" UTC;
+// nothing for any other frame, or a time past the year 9999.
+std::optional<std::string> BinaryTimeFrameText(std::span<const std::uint8_t> frame);
 
 }  // namespace tovrik

@@ -194,3 +194,46 @@ TEST(KissReader, ReportsInputsThatCannotBeRead) {
 
 }  // namespace
 }  // namespace tovrik
+
+namespace tovrik {
+namespace {
+
+Bytes BinaryTimeFrame(std::uint64_t milliseconds, std::uint8_t command = 0x09) {
+  Bytes payload;
+  for (int i = 7; i >= 0; --i)
+    payload.push_back(static_cast<std::uint8_t>(milliseconds >> (8 * i)));
+  return Concat({kFend, {command}, testing::KissEscape(payload), kFend});
+}
+
+TEST(KissReader, TakesBinaryTimeFramesAsReceiveTimes) {
+  const struct {
+    Bytes frame;
+    std::string_view rxTime;
+  } cases[] = {
+      {BinaryTimeFrame(0), "1970-01-01 00:00:00"},
+      {BinaryTimeFrame(1748786527250), "2025-06-01 14:02:07"},  // milliseconds are cut off
+      {BinaryTimeFrame(1545509733999), "2018-12-22 20:15:33"},
+      {BinaryTimeFrame(1748786527250, 0x19), "2025-06-01 14:02:07"},  // port 1
+      {BinaryTimeFrame(253402300799999), "9999-12-31 23:59:59"},
+      {BinaryTimeFrame(253402300800000), ""},      // past the year 9999: not a time
+      {BinaryTimeFrame(1748786527250, 0x00), ""},  // a data frame of 8 bytes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rxTime);
+    const LoadState state =
+        DecodeWire(Concat({c.frame, testing::KissDataFrame(testing::WorkedExample())}));
+    ASSERT_EQ(state.RecordCount(), 1u);
+    EXPECT_EQ(state.Records[0].RxTime(), c.rxTime);
+  }
+}
+
+TEST(KissReader, ReadsTheBundledLogWithBinaryTimes) {
+  LoadState state;
+  ASSERT_TRUE(DecodeKissFile(TOVRIK_EXAMPLES_DIR "/binary_times.kss", state).ok());
+  ASSERT_EQ(state.RecordCount(), 12u);
+  EXPECT_EQ(state.Records[0].RxTime(), "2025-06-01 14:02:07");
+  EXPECT_EQ(state.Records[11].RxTime(), "2025-06-01 14:07:37");
+}
+
+}  // namespace
+}  // namespace tovrik

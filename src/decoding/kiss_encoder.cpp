@@ -1,0 +1,32 @@
+#include "decoding/kiss_encoder.h"
+
+#include "decoding/kiss_deframer.h"
+
+namespace tovrik {
+
+void AppendKissFrame(std::vector<std::uint8_t>& out, std::uint8_t command,
+                     std::span<const std::uint8_t> payload) {
+  out.push_back(kiss::kFend);
+  out.push_back(command);
+  for (const std::uint8_t b : payload) {
+    if (b == kiss::kFend) {
+      out.push_back(kiss::kFesc);
+      out.push_back(kiss::kTfend);
+    } else if (b == kiss::kFesc) {
+      out.push_back(kiss::kFesc);
+      out.push_back(kiss::kTfesc);
+    } else {
+      out.push_back(b);
+    }
+  }
+  out.push_back(kiss::kFend);
+}
+
+void AppendKissLogEntry(std::vector<std::uint8_t>& out, std::string_view rxTime,
+                        std::span<const std::uint8_t> frame) {
+  AppendKissFrame(out, 0x00,
+                  std::span(reinterpret_cast<const std::uint8_t*>(rxTime.data()), rxTime.size()));
+  AppendKissFrame(out, 0x00, frame);
+}
+
+}  // namespace tovrik

@@ -1,0 +1,174 @@
+#include "tnc_client.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+#define TOVRIK_HAVE_SOCKETS 1
+#endif
+
+namespace tovrik {
+
+std::optional<TncAddress> ParseTncAddress(const std::string& text) {
+  std::string host;
+  std::string port;
+  if (text.starts_with("[")) {
+    const auto close = text.find("]:");
+    if (close == std::string::npos) return std::nullopt;
+    host = text.substr(1, close - 1);
+    port = text.substr(close + 2);
+  } else {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos) return std::nullopt;
+    host = text.substr(0, colon);
+    port = text.substr(colon + 1);
+  }
+  if (host.empty() || port.empty() || port.size() > 5 ||
+      !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  const int number = std::stoi(port);
+  if (number < 1 || number > 65535) return std::nullopt;
+  return TncAddress{host, static_cast<std::uint16_t>(number)};
+}
+
+#if TOVRIK_HAVE_SOCKETS
+namespace {
+
+constexpr int kPollMilliseconds = 200;
+
+class Socket {
+ public:
+  Socket() = default;
+  explicit Socket(int fd) : fd_(fd) {}
+  Socket(Socket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Socket& operator=(Socket&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~Socket() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Waits until `fd` is ready for `events`, polling `stop`; false when stopped or timed out.
+bool WaitFor(int fd, short events, const std::function<bool()>& stop, int timeoutMs) {
+  for (int waited = 0; timeoutMs < 0 || waited < timeoutMs; waited += kPollMilliseconds) {
+    if (stop && stop()) return false;
+    pollfd p{fd, events, 0};
+    const int n = ::poll(&p, 1, kPollMilliseconds);
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return false;
+  }
+  return false;
+}
+
+// Connects with a timeout, trying every address the host has.
+Socket Connect(const TncAddress& address, const std::function<bool()>& stop, std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  const std::string port = std::to_string(address.port);
+  if (const int rc = ::getaddrinfo(address.host.c_str(), port.c_str(), &hints, &list); rc != 0) {
+    error = ::gai_strerror(rc);
+    return {};
+  }
+  Socket result;
+  for (addrinfo* ai = list; ai != nullptr && !result; ai = ai->ai_next) {
+    Socket s(::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol));
+    if (!s) continue;
+    ::fcntl(s.fd(), F_SETFL, ::fcntl(s.fd(), F_GETFL) | O_NONBLOCK);
+    if (::connect(s.fd(), ai->ai_addr, ai->ai_addrlen) != 0 && errno != EINPROGRESS) {
+      error = std::strerror(errno);
+      continue;
+    }
+    if (!WaitFor(s.fd(), POLLOUT, stop, 5000)) {
+      error = "timed out";
+      continue;
+    }
+    int soError = 0;
+    socklen_t length = sizeof soError;
+    ::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &soError, &length);
+    if (soError != 0) {
+      error = std::strerror(soError);
+      continue;
+    }
+    result = std::move(s);
+  }
+  ::freeaddrinfo(list);
+  return result;
+}
+
+// Sleeps for `seconds`, waking early when stopped.
+void Pause(int seconds, const std::function<bool()>& stop) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < until && !(stop && stop())) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+}  // namespace
+
+bool RunTncSession(const TncAddress& address, const TncSessionHooks& hooks, std::FILE* err) {
+  const auto stopped = [&] { return hooks.stopRequested && hooks.stopRequested(); };
+  const std::string name = address.host + ":" + std::to_string(address.port);
+  int backoff = 1;
+  std::vector<std::uint8_t> buffer(64 * 1024);
+  while (!stopped()) {
+    std::string error;
+    Socket s = Connect(address, hooks.stopRequested, error);
+    if (!s) {
+      if (stopped()) break;
+      std::fprintf(err, "tovrik-decode: cannot connect to %s: %s; retrying in %d s\n", name.c_str(),
+                   error.c_str(), backoff);
+      Pause(backoff, hooks.stopRequested);
+      backoff = std::min(backoff * 2, 30);
+      continue;
+    }
+    std::fprintf(err, "tovrik-decode: connected to %s\n", name.c_str());
+    backoff = 1;
+    for (;;) {
+      if (!WaitFor(s.fd(), POLLIN, hooks.stopRequested, -1)) break;
+      const ssize_t n = ::recv(s.fd(), buffer.data(), buffer.size(), 0);
+      if (n > 0) {
+        hooks.onBytes(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
+        continue;
+      }
+      if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      std::fprintf(err, "tovrik-decode: connection to %s lost%s%s; reconnecting\n", name.c_str(),
+                   n < 0 ? ": " : "", n < 0 ? std::strerror(errno) : "");
+      break;
+    }
+    if (hooks.onConnectionLost) hooks.onConnectionLost();
+    if (!stopped()) Pause(1, hooks.stopRequested);
+  }
+  return true;
+}
+
+#else
+
+bool RunTncSession(const TncAddress&, const TncSessionHooks&, std::FILE* err) {
+  std::fprintf(err, "tovrik-decode: live input needs sockets, which this platform lacks\n");
+  return false;
+}
+
+#endif
+
+}  // namespace tovrik

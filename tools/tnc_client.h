@@ -1,0 +1,32 @@
+// A KISS-over-TCP client for the command line: connects to a TNC, hands on what it sends,
+// and reconnects with growing pauses when the connection drops, until told to stop.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace tovrik {
+
+struct TncAddress {
+  std::string host;
+  std::uint16_t port = 0;
+};
+
+// "HOST:PORT" or "[IPv6]:PORT"; nothing when it is not of that form.
+std::optional<TncAddress> ParseTncAddress(const std::string& text);
+
+struct TncSessionHooks {
+  std::function<void(std::span<const std::uint8_t>)> onBytes;
+  std::function<void()> onConnectionLost;  // before reconnecting
+  std::function<bool()> stopRequested;     // polled a few times a second
+};
+
+// Runs until stopRequested() says so. Status messages go to `err`. Returns false when the
+// platform has no sockets.
+bool RunTncSession(const TncAddress& address, const TncSessionHooks& hooks, std::FILE* err);
+
+}  // namespace tovrik
