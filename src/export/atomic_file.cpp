@@ -30,29 +30,10 @@ std::FILE* CreateTemporaryBeside(const std::filesystem::path& path,
   return nullptr;
 }
 
-}  // namespace
+using Producer = std::function<void(const std::function<bool(std::string_view)>& write)>;
 
-WriteResult WriteFileAtomically(
-    const std::filesystem::path& path,
-    const std::function<void(const std::function<bool(std::string_view)>& write)>& produce) {
-  WriteResult result;
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    result.error = "a folder of that name exists";
-    return result;
-  }
-  // Renaming would replace a file the user protected; leave it alone.
-  const auto status = std::filesystem::status(path, ec);
-  if (!ec && std::filesystem::is_regular_file(status) &&
-      (status.permissions() & std::filesystem::perms::owner_write) ==
-          std::filesystem::perms::none) {
-    result.error = "the file is read-only";
-    return result;
-  }
-  std::filesystem::path temporary;
-  std::FILE* file = CreateTemporaryBeside(path, temporary, result.error);
-  if (file == nullptr) return result;
-
+// Lets `produce` write into `file`, then closes it; returns the first error (0: none).
+int ProduceInto(std::FILE* file, const Producer& produce) {
   int writeError = 0;
   produce([&](std::string_view text) {
     if (writeError != 0) return false;
@@ -64,6 +45,46 @@ WriteResult WriteFileAtomically(
   });
   if (writeError == 0 && std::fflush(file) != 0) writeError = errno != 0 ? errno : EIO;
   if (std::fclose(file) != 0 && writeError == 0) writeError = errno != 0 ? errno : EIO;
+  return writeError;
+}
+
+// Writes straight into `path`: for devices and pipes ("/dev/null", a FIFO), which renaming
+// would replace by a plain file.
+WriteResult WriteDirectly(const std::filesystem::path& path, const Producer& produce) {
+  WriteResult result;
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  const int error = file != nullptr ? ProduceInto(file, produce) : errno;
+  result.ok = error == 0;
+  if (!result.ok) result.error = ErrnoText(error);
+  return result;
+}
+
+}  // namespace
+
+WriteResult WriteFileAtomically(const std::filesystem::path& path, const Producer& produce) {
+  WriteResult result;
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    result.error = "a folder of that name exists";
+    return result;
+  }
+  const auto status = std::filesystem::status(path, ec);
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    return WriteDirectly(path, produce);
+  }
+  // Renaming would replace a file the user protected; leave it alone.
+  if (!ec && std::filesystem::is_regular_file(status) &&
+      (status.permissions() & std::filesystem::perms::owner_write) ==
+          std::filesystem::perms::none) {
+    result.error = "the file is read-only";
+    return result;
+  }
+  std::filesystem::path temporary;
+  std::FILE* file = CreateTemporaryBeside(path, temporary, result.error);
+  if (file == nullptr) return result;
+
+  const int writeError = ProduceInto(file, produce);
   if (writeError == 0) {
     std::filesystem::rename(temporary, path, ec);
     if (!ec) {

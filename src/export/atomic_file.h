@@ -16,7 +16,8 @@ struct WriteResult {
 
 // Calls `produce(write)` with a `write(std::string_view)` that appends to the temporary
 // file; on success the temporary file replaces `path`. On any failure `path` is untouched
-// and the temporary file is removed.
+// and the temporary file is removed. A device or pipe at `path` ("/dev/null", a FIFO) is
+// written directly instead, since renaming would replace it.
 WriteResult WriteFileAtomically(
     const std::filesystem::path& path,
     const std::function<void(const std::function<bool(std::string_view)>& write)>& produce);

@@ -1,5 +1,9 @@
 #include "export/atomic_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "support/fixtures.h"
@@ -74,6 +78,26 @@ TEST(WriteFileAtomically, LeavesAReadOnlyFileAlone) {
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.error, "the file is read-only");
   EXPECT_EQ(testing::ReadFile(file), "earlier");
+}
+
+// Fault: a pipe or device at the target (a FIFO, "/dev/null") was replaced by a plain file
+// through the rename.
+TEST(WriteFileAtomically, WritesIntoAPipeAndLeavesItAPipe) {
+  testing::TempDir dir;
+  const auto fifo = dir / "export.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The reading end is open first, so that opening the pipe for writing does not wait; the
+  // text fits the pipe's buffer.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const WriteResult result = WriteFileAtomically(fifo, "through the pipe");
+  char buffer[64] = {};
+  const ssize_t received = ::read(reader, buffer, sizeof buffer);
+  ::close(reader);
+  EXPECT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(std::string(buffer, received > 0 ? received : 0), "through the pipe");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+// Texts of the record browser: see browser_text.h.
+#include "window/browser_text.h"
+
+#include <algorithm>
+
+#include "decoding/fixed_decimal.h"
+
+namespace tovrik {
+
+QString PositionText(qint64 position, qint64 count) {
+  return QStringLiteral("#%1 / %2").arg(position).arg(count);
+}
+
+QString FrameCaption(const QString& caption, const QString& unit) {
+  if (unit.isEmpty()) return caption;
+  return caption + QStringLiteral(" (") + unit + u')';
+}
+
+QString ValueText(double value, const QString& decimalSeparator) {
+  return QString::fromStdString(FormatFixed(value, 2, decimalSeparator.toStdString()));
+}
+
+std::string_view RowLabel(std::string_view rxTime) {
+  constexpr std::size_t kStart = 11;  // "YYYY-MM-DD " before the time
+  constexpr std::size_t kLength = 8;  // "HH:MM:SS"
+  if (rxTime.size() <= kStart) return {};
+  return rxTime.substr(kStart, kLength);
+}
+
+QString KissProgressText(qint64 bytesRead, qint64 fileSize) {
+  if (fileSize <= 0) return QStringLiteral("0 %");
+  const qint64 percent = std::clamp<qint64>(bytesRead * 100 / fileSize, 0, 100);
+  return QStringLiteral("%1 %").arg(percent);
+}
+
+}  // namespace tovrik

@@ -1,0 +1,28 @@
+// Texts of the record browser and the channel choice: the position box, the chart frame's
+// caption and the value boxes.
+#pragma once
+
+#include <QString>
+#include <string_view>
+
+namespace tovrik {
+
+// "#3 / 120": the browser position and the number of records.
+QString PositionText(qint64 position, qint64 count);
+
+// "Batt Voltage (V)"; the caption alone when the unit is empty.
+QString FrameCaption(const QString& caption, const QString& unit);
+
+// A channel value as the value boxes show it: two decimals, halves away from zero, the given
+// decimal separator ("7.35", "-15.00").
+QString ValueText(double value, const QString& decimalSeparator);
+
+// The category label of a record in the chart: characters 12 to 19 of its receive time, the
+// "HH:MM:SS" of "YYYY-MM-DD HH:MM:SS"; empty for a receive time shorter than 12 characters.
+std::string_view RowLabel(std::string_view rxTime);
+
+// The progress shown in the position box while a KISS log is read: the share of its bytes
+// read, as "37 %".
+QString KissProgressText(qint64 bytesRead, qint64 fileSize);
+
+}  // namespace tovrik

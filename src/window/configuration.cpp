@@ -1,0 +1,61 @@
+// Reading "conf.ini": see configuration.h.
+#include "window/configuration.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace tovrik {
+namespace {
+
+// Spaces only: a tab around the key or the value is part of it.
+QStringView TrimSpaces(QStringView text) {
+  while (!text.isEmpty() && text.front() == u' ') text = text.sliced(1);
+  while (!text.isEmpty() && text.back() == u' ') text.chop(1);
+  return text;
+}
+
+void ApplyLine(QStringView line, Configuration& config) {
+  if (line.isEmpty() || line.front() == u'#') return;
+  const qsizetype equals = line.indexOf(u'=');
+  if (equals < 0) return;
+  const QStringView key = TrimSpaces(line.first(equals));
+  const QStringView value = TrimSpaces(line.sliced(equals + 1));
+  if (key.compare(u"IMAGE_PATH", Qt::CaseInsensitive) == 0) {
+    config.imagePath = value.toString();
+  } else if (key.compare(u"SCREENSHOT", Qt::CaseInsensitive) == 0) {
+    config.screenshotVisible = value.compare(u"YES", Qt::CaseInsensitive) == 0;
+  }
+}
+
+}  // namespace
+
+Configuration ParseConfiguration(QStringView text, Configuration defaults) {
+  Configuration config = std::move(defaults);
+  qsizetype start = 0;
+  while (start <= text.size()) {
+    qsizetype end = start;
+    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
+    ApplyLine(text.sliced(start, end - start), config);
+    if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() &&
+        text[end + 1] == u'\n') {
+      ++end;  // CR LF is one line end
+    }
+    start = end + 1;
+  }
+  return config;
+}
+
+Configuration DefaultConfiguration(const QString& programFolder) {
+  QString folder = QDir::toNativeSeparators(programFolder);
+  if (!folder.endsWith(QDir::separator())) folder += QDir::separator();
+  return {folder, true};
+}
+
+Configuration ReadConfiguration(const QString& programFolder) {
+  Configuration defaults = DefaultConfiguration(programFolder);
+  QFile file(QDir(programFolder).filePath(QStringLiteral("conf.ini")));
+  if (!file.open(QIODevice::ReadOnly)) return defaults;
+  return ParseConfiguration(QString::fromLocal8Bit(file.readAll()), std::move(defaults));
+}
+
+}  // namespace tovrik

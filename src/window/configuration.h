@@ -1,0 +1,29 @@
+// "conf.ini" beside the program: the screenshot folder and whether the screenshot button is
+// offered. Parsing is a pure function over the file's text; reading wraps it.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace tovrik {
+
+struct Configuration {
+  QString imagePath;              // prefix of screenshot paths, used exactly as written
+  bool screenshotVisible = true;  // whether the button "S" is shown
+};
+
+// Applies the settings in `text` to `defaults`. Lines end at CR LF, CR or LF; empty lines and
+// lines starting with "#" are skipped; a setting is KEY=VALUE, the key compared without
+// regard to case, key and value trimmed of spaces (tabs stay), the value everything after
+// the first "=" with its letter case kept. IMAGE_PATH sets the path; SCREENSHOT shows the
+// button when its value is "yes" in any case and hides it otherwise. The last line wins.
+Configuration ParseConfiguration(QStringView text, Configuration defaults);
+
+// The defaults for a program in `programFolder`: the folder with a trailing separator (in the
+// platform's form) and the button shown.
+Configuration DefaultConfiguration(const QString& programFolder);
+
+// Reads "conf.ini" from `programFolder`; a missing or unreadable file leaves the defaults.
+Configuration ReadConfiguration(const QString& programFolder);
+
+}  // namespace tovrik

@@ -1,0 +1,138 @@
+#include "window/live_session.h"
+
+#include <QDateTime>
+#include <QDir>
+
+#include "decoding/kiss_encoder.h"
+
+namespace tovrik {
+
+std::optional<HostPort> ParseHostPort(const QString& text) {
+  const QString trimmed = text.trimmed();
+  QString host, port;
+  if (trimmed.startsWith(u'[')) {
+    const qsizetype close = trimmed.indexOf(QStringLiteral("]:"));
+    if (close < 0) return std::nullopt;
+    host = trimmed.mid(1, close - 1);
+    port = trimmed.mid(close + 2);
+  } else {
+    const qsizetype colon = trimmed.lastIndexOf(u':');
+    if (colon < 0) return std::nullopt;
+    host = trimmed.left(colon);
+    port = trimmed.mid(colon + 1);
+  }
+  bool ok = false;
+  const uint number = port.toUInt(&ok);
+  if (host.isEmpty() || !ok || number < 1 || number > 65535) return std::nullopt;
+  return HostPort{host, static_cast<quint16>(number)};
+}
+
+QString LiveLogName(const QDateTime& startUtc) {
+  return QStringLiteral("live-") + startUtc.toString(QStringLiteral("yyyy-MM-dd_HHmmss")) +
+         QStringLiteral(".kss");
+}
+
+LiveSession::LiveSession(HostPort address, LoadState& store, QString logFolder, QObject* parent)
+    : QObject(parent),
+      address_(std::move(address)),
+      store_(store),
+      logFolder_(std::move(logFolder)) {
+  retryTimer_.setSingleShot(true);
+  connect(&retryTimer_, &QTimer::timeout, this, [this] {
+    emit statusChanged(tr("Connecting to %1").arg(Name()));
+    socket_.connectToHost(address_.host, address_.port);
+  });
+  connect(&socket_, &QTcpSocket::connected, this, &LiveSession::OnConnected);
+  connect(&socket_, &QTcpSocket::readyRead, this, &LiveSession::OnReadyRead);
+  connect(&socket_, &QTcpSocket::disconnected, this, &LiveSession::OnDisconnected);
+  connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+    // A refused or failed attempt never connected: no disconnected() follows it.
+    if (!connected_ && running_ && !retryTimer_.isActive()) {
+      emit statusChanged(tr("%1: %2; retrying in %3 s")
+                             .arg(Name(), socket_.errorString())
+                             .arg((pauseMs_ + 999) / 1000));
+      ScheduleRetry();
+    }
+  });
+  decoder_ = std::make_unique<LiveDecoder>(
+      store_, [this](const TelemetryRecord& record, std::span<const std::uint8_t> frame) {
+        AppendKissLogEntry(logBuffer_, record.RxTime(), frame);
+      });
+}
+
+LiveSession::~LiveSession() { Stop(); }
+
+void LiveSession::SetRetryPauses(int firstMs, int lastMs) {
+  firstPauseMs_ = pauseMs_ = firstMs;
+  lastPauseMs_ = lastMs;
+}
+
+QString LiveSession::Name() const {
+  return address_.host.contains(u':')
+             ? QStringLiteral("[%1]:%2").arg(address_.host).arg(address_.port)
+             : QStringLiteral("%1:%2").arg(address_.host).arg(address_.port);
+}
+
+bool LiveSession::Start(QString* error) {
+  if (!QDir().mkpath(logFolder_)) {
+    if (error != nullptr) *error = tr("%1 could not be made").arg(logFolder_);
+    return false;
+  }
+  logPath_ = QDir(logFolder_).filePath(LiveLogName(QDateTime::currentDateTimeUtc()));
+  log_.setFileName(logPath_);
+  if (!log_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (error != nullptr) *error = tr("%1 could not be written").arg(logPath_);
+    return false;
+  }
+  running_ = true;
+  pauseMs_ = firstPauseMs_;
+  emit statusChanged(tr("Connecting to %1").arg(Name()));
+  socket_.connectToHost(address_.host, address_.port);
+  return true;
+}
+
+void LiveSession::Stop() {
+  if (!running_) return;
+  running_ = false;
+  connected_ = false;
+  retryTimer_.stop();
+  socket_.abort();
+  log_.close();
+  emit statusChanged(tr("Disconnected from %1").arg(Name()));
+}
+
+void LiveSession::OnConnected() {
+  connected_ = true;
+  pauseMs_ = firstPauseMs_;
+  decoder_->Restart();
+  emit statusChanged(tr("Connected to %1").arg(Name()));
+}
+
+void LiveSession::OnReadyRead() {
+  const QByteArray bytes = socket_.readAll();
+  const auto first = static_cast<qsizetype>(store_.RecordCount());
+  decoder_->Feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                           static_cast<std::size_t>(bytes.size())));
+  if (!logBuffer_.empty()) {
+    log_.write(reinterpret_cast<const char*>(logBuffer_.data()),
+               static_cast<qint64>(logBuffer_.size()));
+    log_.flush();
+    logBuffer_.clear();
+  }
+  if (static_cast<qsizetype>(store_.RecordCount()) > first) emit recordsAppended(first);
+}
+
+void LiveSession::OnDisconnected() {
+  if (!running_ || !connected_) return;
+  connected_ = false;
+  emit statusChanged(
+      tr("Connection to %1 lost; retrying in %2 s").arg(Name()).arg((pauseMs_ + 999) / 1000));
+  ScheduleRetry();
+}
+
+void LiveSession::ScheduleRetry() {
+  retryTimer_.start(pauseMs_);
+  pauseMs_ = std::min(pauseMs_ * 2, lastPauseMs_);
+}
+
+}  // namespace tovrik

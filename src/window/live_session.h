@@ -1,0 +1,83 @@
+// A live session: beacons decoded from a TNC's KISS stream over TCP as they arrive, into the
+// window's store, and written to a KISS log of the form the reader reads. A dropped
+// connection is retried with growing pauses until the session is stopped.
+#pragma once
+
+#include <QDateTime>
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QTcpSocket>
+#include <QTimer>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "decoding/live_decoder.h"
+#include "decoding/load_state.h"
+
+namespace tovrik {
+
+// The TNC address when nothing else is said: Dire Wolf's KISS port on this computer.
+inline constexpr QStringView kDefaultTncAddress = u"127.0.0.1:8001";
+
+struct HostPort {
+  QString host;
+  quint16 port = 0;
+};
+
+// "HOST:PORT" or "[IPv6]:PORT" with a port of 1..65535; nothing otherwise.
+std::optional<HostPort> ParseHostPort(const QString& text);
+
+// The log's name for a session started at `startUtc`: "live-2026-12-12_101500.kss".
+QString LiveLogName(const QDateTime& startUtc);
+
+class LiveSession : public QObject {
+  Q_OBJECT
+
+ public:
+  // Records go into `store`, which the caller emptied and keeps alive while the session
+  // runs; the log goes into `logFolder` (made if missing).
+  LiveSession(HostPort address, LoadState& store, QString logFolder, QObject* parent = nullptr);
+  ~LiveSession() override;
+
+  // Opens the log and connects; false with the reason when the log cannot be made.
+  bool Start(QString* error);
+  void Stop();
+
+  const QString& logPath() const { return logPath_; }
+  bool running() const { return running_; }
+
+  // For tests: the pauses between connection attempts grow from `first` to at most `last`.
+  void SetRetryPauses(int firstMs, int lastMs);
+
+ signals:
+  // Records [first, store.size()) are new.
+  void recordsAppended(qsizetype first);
+  // A text for the status line: connecting, connected, lost and retrying, disconnected.
+  void statusChanged(const QString& text);
+
+ private:
+  void OnConnected();
+  void OnReadyRead();
+  void OnDisconnected();
+  void ScheduleRetry();
+  QString Name() const;
+
+  HostPort address_;
+  LoadState& store_;
+  QString logFolder_;
+  QString logPath_;
+  QFile log_;
+  QTcpSocket socket_;
+  QTimer retryTimer_;
+  std::unique_ptr<LiveDecoder> decoder_;
+  std::vector<std::uint8_t> logBuffer_;
+  int firstPauseMs_ = 1000;
+  int lastPauseMs_ = 30000;
+  int pauseMs_ = 1000;
+  bool running_ = false;
+  bool connected_ = false;  // the socket reached the TNC since the last attempt began
+};
+
+}  // namespace tovrik

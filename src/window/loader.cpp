@@ -1,0 +1,96 @@
+// Runs a load off the window's thread: see loader.h.
+#include "window/loader.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <exception>
+#include <filesystem>
+
+#include "decoding/kiss_reader.h"
+#include "decoding/satnogs_csv_reader.h"
+#include "window/browser_text.h"
+
+namespace tovrik {
+
+Loader::Loader(QObject* parent) : QObject(parent) {}
+
+Loader::~Loader() { Stop(); }
+
+template <typename F>
+void Loader::Post(std::uint64_t generation, F action) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, generation, action = std::move(action)]() mutable {
+        if (generation == generation_) action();
+      },
+      Qt::QueuedConnection);
+}
+
+bool Loader::Start(QStringList paths, LoadKind kind, LoadState initial) {
+  if (running_) return false;
+  running_ = true;
+  stopRequested_ = false;
+  const std::uint64_t generation = ++generation_;
+  worker_ = std::thread(
+      [this, generation, paths = std::move(paths), kind, state = std::move(initial)]() mutable {
+        Run(generation, std::move(paths), kind, std::move(state));
+      });
+  return true;
+}
+
+void Loader::Stop() {
+  stopRequested_ = true;
+  if (worker_.joinable()) worker_.join();
+  ++generation_;
+  running_ = false;
+}
+
+// On the worker thread: touches nothing of the object but the stop flag and Post.
+void Loader::Run(std::uint64_t generation, QStringList paths, LoadKind kind, LoadState state) {
+  auto outcome = std::make_shared<LoadOutcome>();
+  outcome->state = std::move(state);
+  for (const QString& path : paths) {
+    if (stopRequested_) break;
+    Post(generation, [this, path] { emit fileStarted(path); });
+
+    const qint64 fileSize = QFileInfo(path).size();
+    QElapsedTimer sinceReport;  // invalid until the first report, which goes out at once
+    const Progress report = [&](std::int64_t position) {
+      if (stopRequested_) return false;
+      if (!sinceReport.isValid() || sinceReport.elapsed() >= kProgressIntervalMs) {
+        sinceReport.start();
+        QString text = kind == LoadKind::kKiss ? KissProgressText(position, fileSize)
+                                               : QString::number(position);
+        Post(generation, [this, text = std::move(text)] { emit progress(text); });
+      }
+      return true;
+    };
+
+    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    bool opened = false;
+    try {
+      const ReadResult result = kind == LoadKind::kKiss
+                                    ? DecodeKissFile(file, outcome->state, report)
+                                    : DecodeSatnogsCsv(file, outcome->state, report);
+      opened = result.opened;
+    } catch (const std::exception&) {
+      opened = false;  // out of memory: the file counts as unread
+    }
+    if (stopRequested_) break;
+    if (opened) {
+      outcome->lastReadFile = path;
+    } else {
+      outcome->failedFiles.append(path);
+      Post(generation, [this, path] { emit fileFailed(path); });
+    }
+  }
+  Post(generation, [this, outcome] {
+    outcome_ = std::move(*outcome);
+    if (worker_.joinable()) worker_.join();
+    running_ = false;
+    emit finished();
+  });
+}
+
+}  // namespace tovrik

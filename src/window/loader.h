@@ -1,0 +1,65 @@
+// Runs a load off the window's thread: the chosen reader over the files of the load in
+// order, progress posted to the window now and then, the finished store handed over whole.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "decoding/load_state.h"
+
+namespace tovrik {
+
+enum class LoadKind { kKiss, kSatnogs };
+
+struct LoadOutcome {
+  LoadState state;
+  QString lastReadFile;     // the last file that could be read; empty when none could
+  QStringList failedFiles;  // the files that could not be opened, in reading order
+};
+
+class Loader : public QObject {
+  Q_OBJECT
+
+ public:
+  // Progress goes out at once when a file starts, then at most once per this many
+  // milliseconds.
+  static constexpr int kProgressIntervalMs = 50;
+
+  explicit Loader(QObject* parent = nullptr);
+  ~Loader() override;
+
+  // Reads `paths` in order with the reader of `kind` into `initial` on a worker thread.
+  // Returns false, and does nothing, while a load runs.
+  bool Start(QStringList paths, LoadKind kind, LoadState initial);
+  // Stops a running load and waits for its thread; it then emits nothing more.
+  void Stop();
+  bool running() const { return running_; }
+  // The outcome of the load that emitted finished().
+  LoadOutcome TakeOutcome() { return std::move(outcome_); }
+
+ signals:
+  void fileStarted(const QString& path);
+  // The position in the file being read: the line index for a SatNOGS export (counting
+  // down), the share of bytes read for a KISS log.
+  void progress(const QString& text);
+  void fileFailed(const QString& path);
+  void finished();
+
+ private:
+  void Run(std::uint64_t generation, QStringList paths, LoadKind kind, LoadState state);
+  template <typename F>
+  void Post(std::uint64_t generation, F action);
+
+  std::thread worker_;
+  std::atomic<bool> stopRequested_ = false;
+  std::uint64_t generation_ = 0;  // names the current load; posts of older loads are dropped
+  bool running_ = false;
+  LoadOutcome outcome_;
+};
+
+}  // namespace tovrik

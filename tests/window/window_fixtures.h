@@ -1,0 +1,95 @@
+// Fixtures of the window tests: beacon frames, KISS logs and SatNOGS exports made in memory
+// and written to a temporary folder, a file chooser the tests script, and load helpers.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "window/file_chooser.h"
+#include "window/form1.h"
+
+QT_BEGIN_NAMESPACE
+// Readable values in test failures.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QRect& r, std::ostream* out) {
+  *out << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height();
+}
+QT_END_NAMESPACE
+
+namespace tovrik::testing {
+
+using Beacon = std::array<std::uint8_t, 46>;
+
+// The worked example: «CQ     -> SAT1  », on-board 2000-01-02 12:00:00, values 7.45, 120,
+// 100, 50, 21.25, -2.25, 10.
+Beacon ExampleBeacon();
+// The example with the battery voltage byte set to `raw` ((raw + 60) / 20 V).
+Beacon BeaconWithVoltage(std::uint8_t raw);
+inline double VoltageOf(std::uint8_t raw) { return (raw + 60) / 20.0; }
+
+// KISS framing: FEND 0x00 payload FEND, FEND and FESC escaped.
+std::string KissFrame(std::string_view payload);
+std::string KissTimeFrame(std::string_view rxTime);
+std::string KissBeaconFrame(const Beacon& beacon);
+
+// A KISS log of `count` beacons, beacon i (from 0) received at
+// "2018-12-22 HH:MM:SS" = 20:00:00 + `firstSecond` + i seconds, with voltage byte
+// (firstVoltage + i) mod 256.
+std::string KissLog(int count, int firstSecond = 0, std::uint8_t firstVoltage = 0);
+// The receive time of beacon `second` seconds after 2018-12-22 20:00:00.
+std::string RxTimeAt(int second);
+
+// One SatNOGS export line: "YYYY-MM-DD HH:MM:SS|" + 92 hex digits + CR LF.
+std::string SatnogsLine(std::string_view rxTime, const Beacon& beacon);
+
+// Writes `content` as `name` into `dir`; returns the full path.
+QString WriteFixture(const QTemporaryDir& dir, const QString& name, const std::string& content);
+
+// A chooser that hands out scripted answers in order and counts the questions.
+class ScriptedChooser : public FileChooser {
+ public:
+  FileChoice Choose(QWidget* parent, QStringView filter) override;
+
+  void Answer(FileChoice choice) { answers_.push_back(std::move(choice)); }
+  void AnswerPaths(const QStringList& paths) { Answer({FileChoice::Status::kChosen, paths}); }
+  int questions() const { return questions_; }
+  const QString& lastFilter() const { return lastFilter_; }
+
+ private:
+  std::deque<FileChoice> answers_;
+  int questions_ = 0;
+  QString lastFilter_;
+};
+
+// A window on a fresh program folder, with a chooser the test scripts.
+struct WindowUnderTest {
+  explicit WindowUnderTest(const QString& confIni = {});
+
+  // Chooses `paths` through the KISS or SatNOGS command and waits for the load to end.
+  // Returns false when it did not end in time.
+  bool Load(LoadKind kind, const QStringList& paths);
+
+  QTemporaryDir programFolder;
+  QTemporaryDir dataFolder;
+  ScriptedChooser* chooser;  // owned by the window
+  std::unique_ptr<Form1> form;
+};
+
+// Named children of the window.
+template <typename T>
+T* Child(const QObject& parent, const QString& name) {
+  return parent.findChild<T*>(name);
+}
+
+}  // namespace tovrik::testing
