@@ -102,18 +102,76 @@ InputFormat FormatOf(const std::string& file) {
   return extension == ".csv" ? InputFormat::kCsv : InputFormat::kKiss;
 }
 
-void WriteAll(std::FILE* out, const LoadState& state, const CsvOptions& csv) {
-  std::string buffer = CsvHeader(csv);
-  CsvLineWriter lines(csv);
-  for (const TelemetryRecord& record : state.Records) {
-    lines.AppendLine(buffer, record);
-    if (buffer.size() >= (1u << 20)) {
-      std::fwrite(buffer.data(), 1, buffer.size(), out);
-      buffer.clear();
+// Decodes the files as one load and hands the CSV text on in pieces as it goes: the store
+// is emptied after every piece, so the whole load is never held at once.
+class StreamingDecode {
+ public:
+  StreamingDecode(const Options& options, const CsvOptions& csv, std::FILE* err)
+      : options_(options), lines_(csv), err_(err), buffer_(CsvHeader(csv)) {}
+
+  // Returns false when no input could be read at all.
+  bool Run(const std::function<bool(std::string_view)>& write) {
+    write_ = &write;
+    for (const std::string& file : options_.files) {
+      const InputFormat format = options_.format.value_or(FormatOf(file));
+      const ReadResult result =
+          format == InputFormat::kCsv
+              ? DecodeSatnogsCsv(file, state_)
+              : DecodeKissFile(file, state_, [this](std::int64_t) { return Drain(); });
+      Drain();
+      if (!result.opened || !result.error.empty()) {
+        std::fprintf(err_, "tovrik-decode: %s could not be read: %s\n", file.c_str(),
+                     result.error.c_str());
+        failed_ = true;
+        if (!result.opened) continue;
+      } else {
+        ++readable_;
+      }
+      beacons_ += result.beacons;
+      std::fprintf(err_, "%s: %llu beacons", file.c_str(),
+                   static_cast<unsigned long long>(result.beacons));
+      if (result.droppedFrames > 0) {
+        std::fprintf(err_, " (%llu frames too long to read were skipped)",
+                     static_cast<unsigned long long>(result.droppedFrames));
+      }
+      std::fprintf(err_, "\n");
     }
+    Flush();
+    return readable_ > 0;
   }
-  std::fwrite(buffer.data(), 1, buffer.size(), out);
-}
+
+  bool failed() const { return failed_; }
+  bool writeFailed() const { return writeFailed_; }
+  std::uint64_t beacons() const { return beacons_; }
+
+ private:
+  // Formats the records decoded so far and lets go of them.
+  bool Drain() {
+    for (const TelemetryRecord& record : state_.Records) {
+      lines_.AppendLine(buffer_, record);
+      if (buffer_.size() >= kFlushAt) Flush();
+    }
+    state_.Records.clear();
+    return !writeFailed_;
+  }
+
+  void Flush() {
+    if (!buffer_.empty() && !writeFailed_) writeFailed_ = !(*write_)(buffer_);
+    buffer_.clear();
+  }
+
+  static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
+  const Options& options_;
+  CsvLineWriter lines_;
+  std::FILE* err_;
+  std::string buffer_;
+  LoadState state_;
+  const std::function<bool(std::string_view)>* write_ = nullptr;
+  int readable_ = 0;
+  bool failed_ = false;
+  bool writeFailed_ = false;
+  std::uint64_t beacons_ = 0;
+};
 
 // Prints one line per beacon as it arrives, until stopped.
 int RunLive(const TncAddress& address, const CsvOptions& csv, std::FILE* out, std::FILE* err,
@@ -160,41 +218,35 @@ int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
   csv.decimalSeparator = std::string(decimalSeparator);
   if (options.connect) return RunLive(*options.connect, csv, out, err, stopRequested);
 
-  int status = 0;
-  LoadState state;
-  for (const std::string& file : options.files) {
-    const InputFormat format = options.format.value_or(FormatOf(file));
-    const ReadResult result =
-        format == InputFormat::kCsv ? DecodeSatnogsCsv(file, state) : DecodeKissFile(file, state);
-    if (!result.opened || !result.error.empty()) {
-      std::fprintf(err, "tovrik-decode: %s could not be read: %s\n", file.c_str(),
-                   result.error.c_str());
-      status = 1;
-      if (!result.opened) continue;
-    }
-    std::fprintf(err, "%s: %llu beacons\n", file.c_str(),
-                 static_cast<unsigned long long>(result.beacons));
-  }
-
+  StreamingDecode decode(options, csv, err);
   if (options.output == "-") {
-    WriteAll(out, state, csv);
-    if (std::fflush(out) != 0 || std::ferror(out)) {
+    const std::function<bool(std::string_view)> write = [out](std::string_view text) {
+      return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    };
+    decode.Run(write);
+    if (decode.writeFailed() || std::fflush(out) != 0 || std::ferror(out)) {
       std::fprintf(err, "tovrik-decode: standard output could not be written\n");
       return 1;
     }
-    return status;
+    return decode.failed() ? 1 : 0;
   }
   const std::filesystem::path target = options.output
                                            ? std::filesystem::path(*options.output)
                                            : OutputPath(options.files.back(), kCsvSuffix);
-  const WriteResult written = WriteCsvExport(target, state, csv);
+  const WriteResult written =
+      WriteFileAtomicallyUnless(target, [&decode](const auto& write) { return decode.Run(write); });
+  if (!written.ok && written.error == kAbandonedError) {
+    std::fprintf(err, "tovrik-decode: nothing could be read; %s was not written\n", target.c_str());
+    return 1;
+  }
   if (!written.ok) {
     std::fprintf(err, "tovrik-decode: %s could not be written: %s\n", target.c_str(),
                  written.error.c_str());
     return 1;
   }
-  std::fprintf(err, "%s has been written (%zu beacons)\n", target.c_str(), state.RecordCount());
-  return status;
+  std::fprintf(err, "%s has been written (%llu beacons)\n", target.c_str(),
+               static_cast<unsigned long long>(decode.beacons()));
+  return decode.failed() ? 1 : 0;
 }
 
 }  // namespace tovrik

@@ -20,8 +20,14 @@ ReadResult ReadFileChunks(const std::filesystem::path& path,
                           const std::function<bool(std::span<const std::uint8_t>)>& consume) {
   ReadResult result;
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
+  const auto status = std::filesystem::status(path, ec);
+  if (std::filesystem::is_directory(status)) {
     result.error = "is a folder, not a file";
+    return result;
+  }
+  // A pipe or device may never end (or never open): only plain files are read.
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    result.error = "is not a plain file";
     return result;
   }
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));

@@ -30,12 +30,17 @@ std::FILE* CreateTemporaryBeside(const std::filesystem::path& path,
   return nullptr;
 }
 
-using Producer = std::function<void(const std::function<bool(std::string_view)>& write)>;
+using Writer = std::function<bool(std::string_view)>;
+using Producer = std::function<void(const Writer& write)>;
+using AbandonableProducer = std::function<bool(const Writer& write)>;
+
+// Returned by ProduceInto when the producer abandoned the file.
+constexpr int kAbandoned = -1;
 
 // Lets `produce` write into `file`, then closes it; returns the first error (0: none).
-int ProduceInto(std::FILE* file, const Producer& produce) {
+int ProduceInto(std::FILE* file, const AbandonableProducer& produce) {
   int writeError = 0;
-  produce([&](std::string_view text) {
+  const bool complete = produce([&](std::string_view text) {
     if (writeError != 0) return false;
     if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
       writeError = errno != 0 ? errno : EIO;
@@ -45,24 +50,36 @@ int ProduceInto(std::FILE* file, const Producer& produce) {
   });
   if (writeError == 0 && std::fflush(file) != 0) writeError = errno != 0 ? errno : EIO;
   if (std::fclose(file) != 0 && writeError == 0) writeError = errno != 0 ? errno : EIO;
-  return writeError;
+  return writeError == 0 && !complete ? kAbandoned : writeError;
 }
 
 // Writes straight into `path`: for devices and pipes ("/dev/null", a FIFO), which renaming
 // would replace by a plain file.
-WriteResult WriteDirectly(const std::filesystem::path& path, const Producer& produce) {
+WriteResult WriteDirectly(const std::filesystem::path& path, const AbandonableProducer& produce) {
   WriteResult result;
   errno = 0;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   const int error = file != nullptr ? ProduceInto(file, produce) : errno;
   result.ok = error == 0;
-  if (!result.ok) result.error = ErrnoText(error);
+  if (error == kAbandoned) {
+    result.error = kAbandonedError;
+  } else if (!result.ok) {
+    result.error = ErrnoText(error);
+  }
   return result;
 }
 
 }  // namespace
 
 WriteResult WriteFileAtomically(const std::filesystem::path& path, const Producer& produce) {
+  return WriteFileAtomicallyUnless(path, [&produce](const Writer& write) {
+    produce(write);
+    return true;
+  });
+}
+
+WriteResult WriteFileAtomicallyUnless(const std::filesystem::path& path,
+                                      const AbandonableProducer& produce) {
   WriteResult result;
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
@@ -93,7 +110,7 @@ WriteResult WriteFileAtomically(const std::filesystem::path& path, const Produce
     }
     result.error = ec.message();
   } else {
-    result.error = ErrnoText(writeError);
+    result.error = writeError == kAbandoned ? std::string(kAbandonedError) : ErrnoText(writeError);
   }
   std::filesystem::remove(temporary, ec);
   return result;

@@ -22,6 +22,15 @@ WriteResult WriteFileAtomically(
     const std::filesystem::path& path,
     const std::function<void(const std::function<bool(std::string_view)>& write)>& produce);
 
+// The error of a write whose producer abandoned it.
+inline constexpr std::string_view kAbandonedError = "abandoned";
+
+// The same, but `produce` returns whether the file is complete: when it returns false, the
+// file is abandoned and `path` stays as it was.
+WriteResult WriteFileAtomicallyUnless(
+    const std::filesystem::path& path,
+    const std::function<bool(const std::function<bool(std::string_view)>& write)>& produce);
+
 // The same for a text already in memory.
 WriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view content);
 

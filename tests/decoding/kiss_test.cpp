@@ -187,6 +187,9 @@ TEST(KissReader, ReportsInputsThatCannotBeRead) {
   const ReadResult folder = DecodeKissFile(dir.path(), state);
   EXPECT_FALSE(folder.opened);
   EXPECT_FALSE(folder.error.empty());
+  const ReadResult device = DecodeKissFile("/dev/zero", state);
+  EXPECT_FALSE(device.opened);
+  EXPECT_EQ(device.error, "is not a plain file");
   const ReadResult empty = DecodeKissFile(dir.Write("empty.kss", ""), state);
   EXPECT_TRUE(empty.ok());
   EXPECT_EQ(state.RecordCount(), 0u);

@@ -1,0 +1,65 @@
+// Fuzzes the SatNOGS export reader: any text decodes without fault, and the whole-text
+// reader gives the same load as working its lines one by one, last to first.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "decoding/satnogs_csv_reader.h"
+
+namespace {
+
+// The lines of `text`: split at LF, a CR before the LF dropped, a last line without line
+// end counted.
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    lines.push_back(line);
+    text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
+  }
+  return lines;
+}
+
+bool SameRecord(const tovrik::TelemetryRecord& a, const tovrik::TelemetryRecord& b) {
+  return a.RxTime() == b.RxTime() && a.Callsigns() == b.Callsigns() &&
+         a.ObcSeconds() == b.ObcSeconds() &&
+         std::memcmp(a.Values.data(), b.Values.data(), sizeof a.Values) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tovrik;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  LoadState whole;
+  std::int64_t lastProgress = -1;
+  const ReadResult result = DecodeSatnogsText(text, whole, [&](std::int64_t index) {
+    if (index < 0) std::abort();
+    lastProgress = index;
+    return true;
+  });
+  if (!result.ok() || result.beacons != whole.RecordCount()) std::abort();
+
+  const std::vector<std::string_view> lines = Lines(text);
+  if (whole.TotalRecords != (lines.empty() ? -1 : static_cast<std::int32_t>(lines.size()))) {
+    std::abort();
+  }
+  if (result.frames != lines.size() || (!lines.empty() && lastProgress < 0)) std::abort();
+  LoadState oneByOne;
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    HandleSatnogsLine(*line, oneByOne);
+  }
+  if (oneByOne.RecordCount() != whole.RecordCount()) std::abort();
+  if (!lines.empty() && oneByOne.LastRxTime != whole.LastRxTime) std::abort();
+  for (std::size_t i = 0; i < whole.RecordCount(); ++i) {
+    if (!SameRecord(whole.Records[i], oneByOne.Records[i])) std::abort();
+  }
+  return 0;
+}
