@@ -1,16 +1,20 @@
 // Benchmarks of the main window with big loads (12,000 and 200,000 records): loading a KISS
-// log until its chart is drawn, a channel switch, a "B" toggle and a scroll step, each until
-// the window has processed the events it caused (the chart's repaint included).
+// log until its chart is drawn, the longest stall of the event loop during that load, a
+// channel switch, a "B" toggle and a scroll step, each until the window has processed the
+// events it caused (the chart's repaint included).
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -99,6 +103,32 @@ void BM_LoadUntilChartDrawn(benchmark::State& state) {
   state.counters["records"] = static_cast<double>(form->store().RecordCount());
 }
 
+// The longest the event loop went without running a 1 ms timer while a load ran, from the
+// choice of the file until its chart was drawn: how long the window stood still.
+void BM_LoadLongestStall(benchmark::State& state) {
+  const auto form = Window(static_cast<int>(state.range(0)));
+  double longestMs = 0;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      const qint64 now = clock.nsecsElapsed();
+      longest = std::max(longest, now - last);
+      last = now;
+    });
+    clock.start();
+    ticker.start(1);
+    Load(*form);
+    longest = std::max(longest, clock.nsecsElapsed() - last);
+    ticker.stop();
+    longestMs = std::max(longestMs, static_cast<double>(longest) / 1e6);
+  }
+  state.counters["longest_stall_ms"] = longestMs;
+}
+
 void BM_ChannelSwitch(benchmark::State& state) {
   const auto form = Window(static_cast<int>(state.range(0)));
   Load(*form);
@@ -139,6 +169,7 @@ constexpr int kSmallLoad = 12000;
 constexpr int kBigLoad = 200000;
 
 BENCHMARK(BM_LoadUntilChartDrawn)->Arg(kSmallLoad)->Arg(kBigLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLongestStall)->Arg(kSmallLoad)->Arg(kBigLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChannelSwitch)->Arg(kSmallLoad)->Arg(kBigLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarToggle)->Arg(kSmallLoad)->Arg(kBigLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollStep)->Arg(kSmallLoad)->Arg(kBigLoad)->Unit(benchmark::kMillisecond);

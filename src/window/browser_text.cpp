@@ -1,6 +1,7 @@
 // Texts of the record browser: see browser_text.h.
 #include "window/browser_text.h"
 
+#include <Qt>
 #include <algorithm>
 
 #include "decoding/fixed_decimal.h"
@@ -31,6 +32,46 @@ QString KissProgressText(qint64 bytesRead, qint64 fileSize) {
   if (fileSize <= 0) return QStringLiteral("0 %");
   const qint64 percent = std::clamp<qint64>(bytesRead * 100 / fileSize, 0, 100);
   return QStringLiteral("%1 %").arg(percent);
+}
+
+QString ChartTipText(qint64 position, std::string_view rxTime, const QString& value,
+                     std::string_view unit) {
+  QString text = QStringLiteral("#%1  %2  %3")
+                     .arg(position)
+                     .arg(QString::fromLatin1(rxTime.data(), static_cast<qsizetype>(rxTime.size())))
+                     .arg(value);
+  if (!unit.empty()) {
+    text += u' ' + QString::fromLatin1(unit.data(), static_cast<qsizetype>(unit.size()));
+  }
+  return text;
+}
+
+std::optional<qint64> BrowserKeyTarget(int key, qint64 position, qint64 count) {
+  if (count < 1) return std::nullopt;
+  qint64 target = 0;
+  switch (key) {
+    case Qt::Key_Left:
+      target = position - 1;
+      break;
+    case Qt::Key_Right:
+      target = position + 1;
+      break;
+    case Qt::Key_PageUp:
+      target = position - kBrowserPageStep;
+      break;
+    case Qt::Key_PageDown:
+      target = position + kBrowserPageStep;
+      break;
+    case Qt::Key_Home:
+      target = 1;
+      break;
+    case Qt::Key_End:
+      target = count;
+      break;
+    default:
+      return std::nullopt;
+  }
+  return std::clamp<qint64>(target, 1, count);
 }
 
 }  // namespace tovrik

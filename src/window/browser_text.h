@@ -1,8 +1,9 @@
 // Texts of the record browser and the channel choice: the position box, the chart frame's
-// caption and the value boxes.
+// caption, the value boxes and the chart's tooltips; and where the browser's keys move it.
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <string_view>
 
 namespace tovrik {
@@ -24,5 +25,18 @@ std::string_view RowLabel(std::string_view rxTime);
 // The progress shown in the position box while a KISS log is read: the share of its bytes
 // read, as "37 %".
 QString KissProgressText(qint64 bytesRead, qint64 fileSize);
+
+// The chart's tooltip for a record: "#12  2025-06-01 14:02:07  7.45 V" (no unit when it is
+// empty).
+QString ChartTipText(qint64 position, std::string_view rxTime, const QString& value,
+                     std::string_view unit);
+
+// How many records Page Up and Page Down step.
+inline constexpr int kBrowserPageStep = 10;
+
+// The browser position that `key` (a Qt::Key) moves to from `position` among `count`
+// records: Left/Right one record, Page Up/Down ten, Home/End the first/last, clamped to
+// 1..count. Nothing for other keys, or when there are no records.
+std::optional<qint64> BrowserKeyTarget(int key, qint64 position, qint64 count);
 
 }  // namespace tovrik

@@ -1,8 +1,12 @@
 // The channel chart: see channel_chart.h.
 #include "window/channel_chart.h"
 
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "decoding/channels.h"
 #include "decoding/fixed_decimal.h"
@@ -16,18 +20,38 @@ const QColor kSeriesPen(0, 0, 128);
 constexpr double kBarWidth = 0.8;    // in categories
 constexpr int kLabelGapPixels = 12;  // between two category labels
 constexpr double kValueMarginShare = 0.05;
+constexpr double kHitSlopPixels = 2;   // beside a bar that still counts as on it
+constexpr double kPointHitPixels = 6;  // from a point of the line
+constexpr int kClickSlopPixels = 3;    // a press and release this close are a click
+
+// The whole categories in `range`, counted among 1..count.
+std::size_t CategoriesIn(const QCPRange& range, std::size_t count) {
+  const double first = std::max(1.0, std::ceil(range.lower));
+  const double last = std::min(static_cast<double>(count), std::floor(range.upper));
+  return last < first ? 0 : static_cast<std::size_t>(last - first) + 1;
+}
 
 }  // namespace
+
+CategoryTime::CategoryTime(std::string_view rxTime) noexcept
+    : length_(static_cast<std::uint8_t>(std::min(rxTime.size(), chars_.size()))) {
+  std::copy_n(rxTime.data(), length_, chars_.data());
+}
 
 int LabelStep(std::size_t rows) {
   if (rows <= kAutoLabelRows) return 0;
   return static_cast<int>(RoundHalfEven(static_cast<double>(rows) / kAutoLabelRows));
 }
 
-double CategoryTicker::getTickStep(const QCPRange& /*range*/) {
-  if (step_ > 0) return step_;
+double CategoryTicker::getTickStep(const QCPRange& range) {
+  const std::size_t shown = CategoriesIn(range, times_.size());
+  if (step_ > 0) {
+    // The labels stand upright: forty of them fit.
+    if (shown >= times_.size()) return step_;
+    return std::max(1, LabelStep(shown));
+  }
   const auto fitting = static_cast<std::size_t>(std::max(1, tickCount()));
-  return static_cast<double>(std::max<std::size_t>(1, (labels_.size() + fitting - 1) / fitting));
+  return static_cast<double>(std::max<std::size_t>(1, (shown + fitting - 1) / fitting));
 }
 
 int CategoryTicker::getSubTickCount(double /*tickStep*/) { return 0; }
@@ -35,15 +59,15 @@ int CategoryTicker::getSubTickCount(double /*tickStep*/) { return 0; }
 QString CategoryTicker::getTickLabel(double tick, const QLocale& /*locale*/, QChar /*formatChar*/,
                                      int /*precision*/) {
   const auto category = static_cast<std::int64_t>(std::llround(tick));
-  if (category < 1 || category > static_cast<std::int64_t>(labels_.size())) return {};
-  const std::string& label = labels_[static_cast<std::size_t>(category - 1)];
+  if (category < 1 || category > static_cast<std::int64_t>(times_.size())) return {};
+  const std::string_view label = RowLabel(times_[static_cast<std::size_t>(category - 1)].text());
   return QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size()));
 }
 
 QVector<double> CategoryTicker::createTickVector(double tickStep, const QCPRange& range) {
   QVector<double> ticks;
   const auto step = static_cast<std::int64_t>(std::max(1.0, std::round(tickStep)));
-  const auto count = static_cast<std::int64_t>(labels_.size());
+  const auto count = static_cast<std::int64_t>(times_.size());
   // Categories 1, 1 + step, 1 + 2 step, ... that lie in the range.
   std::int64_t skipped = 0;
   if (range.lower > 1) skipped = static_cast<std::int64_t>(std::ceil((range.lower - 1) / step));
@@ -54,33 +78,51 @@ QVector<double> CategoryTicker::createTickVector(double tickStep, const QCPRange
   return ticks;
 }
 
+BarSeries::Columns BarSeries::PixelColumns() const {
+  const QCPAxis* keyAxis = mKeyAxis.data();
+  if (keyAxis == nullptr) return {};
+  const double left = keyAxis->coordToPixel(keyAxis->range().lower);
+  const double right = keyAxis->coordToPixel(keyAxis->range().upper);
+  Columns columns;
+  columns.first = std::min(left, right);
+  columns.count = static_cast<int>(std::ceil(std::abs(right - left))) + 1;
+  QCPBarsDataContainer::const_iterator begin;
+  QCPBarsDataContainer::const_iterator end;
+  getVisibleDataBounds(begin, end);
+  columns.dense = end - begin > columns.count;
+  return columns;
+}
+
+int BarSeries::ColumnOf(double key, const Columns& columns) const {
+  return static_cast<int>(std::clamp(std::floor(mKeyAxis->coordToPixel(key) - columns.first), 0.0,
+                                     columns.count - 1.0));
+}
+
 void BarSeries::draw(QCPPainter* painter) {
   QCPAxis* keyAxis = mKeyAxis.data();
   QCPAxis* valueAxis = mValueAxis.data();
   if (keyAxis == nullptr || valueAxis == nullptr || mDataContainer->isEmpty()) return;
-  const double left = keyAxis->coordToPixel(keyAxis->range().lower);
-  const double right = keyAxis->coordToPixel(keyAxis->range().upper);
-  const auto columns = static_cast<int>(std::ceil(std::abs(right - left))) + 1;
-  QCPBarsDataContainer::const_iterator begin;
-  QCPBarsDataContainer::const_iterator end;
-  getVisibleDataBounds(begin, end);
-  if (end - begin <= columns) {  // bars of a pixel or more: drawn one by one
+  const Columns layout = PixelColumns();
+  if (!layout.dense) {  // bars of a pixel or more: drawn one by one
     QCPBars::draw(painter);
     return;
   }
-  const double first = std::min(left, right);
+  QCPBarsDataContainer::const_iterator begin;
+  QCPBarsDataContainer::const_iterator end;
+  getVisibleDataBounds(begin, end);
+  const double first = layout.first;
+  const auto columns = static_cast<std::size_t>(layout.count);
   const double base = valueAxis->coordToPixel(baseValue());
-  std::vector<double> top(static_cast<std::size_t>(columns), base);
-  std::vector<double> bottom(static_cast<std::size_t>(columns), base);
+  std::vector<double> top(columns, base);
+  std::vector<double> bottom(columns, base);
   for (auto it = begin; it != end; ++it) {
-    const auto column = static_cast<std::size_t>(
-        std::clamp(std::floor(keyAxis->coordToPixel(it->key) - first), 0.0, columns - 1.0));
+    const auto column = static_cast<std::size_t>(ColumnOf(it->key, layout));
     const double value = valueAxis->coordToPixel(it->value);
     top[column] = std::min(top[column], value);
     bottom[column] = std::max(bottom[column], value);
   }
   QVector<QLineF> lines;
-  lines.reserve(columns);
+  lines.reserve(static_cast<qsizetype>(columns));
   for (std::size_t column = 0; column < top.size(); ++column) {
     if (top[column] == bottom[column]) continue;  // no bar, or only bars of the base value
     const double x = first + static_cast<double>(column) + 0.5;
@@ -121,6 +163,12 @@ ChannelChart::ChannelChart(QWidget* parent)
   line_->setVisible(false);
   xAxis->setRange(0, 1);
   yAxis->setRange(0, 1);
+  // The wheel and dragging move along the categories only.
+  setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+  axisRect()->setRangeDrag(Qt::Horizontal);
+  axisRect()->setRangeZoom(Qt::Horizontal);
+  connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+          &ChannelChart::KeepKeyRangeInside);
 }
 
 void ChannelChart::SetLabelFont(const QFont& font) {
@@ -135,55 +183,222 @@ int ChannelChart::FittingLabelCount() const {
   return std::max(1, axisWidth / labelWidth);
 }
 
+QCPRange ChannelChart::FullKeyRange() const {
+  const std::size_t rows = ticker_->categoryCount();
+  if (rows == 0) return QCPRange(0, 1);
+  return QCPRange(0.5, static_cast<double>(rows) + 0.5);
+}
+
 void ChannelChart::Draw(const LoadState& state, int channel, ChartStyle style) {
   style_ = style;
-  const RecordStore& records = state.Records;
-  const std::size_t rows = records.size();
-  const auto index = static_cast<std::size_t>(std::clamp(channel, 0, int{kChannelCount} - 1));
-
-  QVector<double> keys(static_cast<qsizetype>(rows));
-  QVector<double> values(static_cast<qsizetype>(rows));
-  std::vector<std::string> labels;
-  labels.reserve(rows);
-  double lowest = 0;
-  double highest = 0;
-  for (std::size_t i = 0; i < rows; ++i) {
-    const double value = records[i].Values[index];
-    keys[static_cast<qsizetype>(i)] = static_cast<double>(i + 1);
-    values[static_cast<qsizetype>(i)] = value;
-    lowest = std::min(lowest, value);
-    highest = std::max(highest, value);
-    labels.emplace_back(RowLabel(records[i].RxTime()));
-  }
-
+  channel_ = std::clamp(channel, 0, int{kChannelCount} - 1);
   const bool asBars = style == ChartStyle::kBars;
   bars_->setVisible(asBars);
   line_->setVisible(!asBars);
   bars_->setPen(QPen(kSeriesPen, kBarPenWidth));
   line_->setPen(QPen(kSeriesFill, kLinePenWidth));
-  if (asBars) {
-    bars_->setData(keys, values, true);
-    line_->data()->clear();
-  } else {
-    line_->setData(keys, values, true);
-    bars_->data()->clear();
-  }
+  bars_->data()->clear();
+  line_->data()->clear();
+  ticker_->ClearTimes();
+  ticker_->ReserveTimes(state.Records.size());
+  lowest_ = 0;
+  highest_ = 0;
+  TakeRange(state, 0);
+  SetAxes(true);
+  replot(rpQueuedReplot);
+}
 
-  ticker_->SetLabels(std::move(labels));
+void ChannelChart::Append(const LoadState& state, std::size_t first) {
+  const std::size_t shown = ticker_->categoryCount();
+  if (first != shown || first > state.Records.size()) {  // not the continuation of the chart
+    Draw(state, channel_, style_);
+    return;
+  }
+  if (first == state.Records.size()) return;
+  const bool showingAll = xAxis->range() == FullKeyRange();
+  TakeRange(state, first);
+  SetAxes(showingAll);
+  replot(rpQueuedReplot);
+}
+
+// Records [first, end) of `state` onto the end of the shown series and the category axis.
+void ChannelChart::TakeRange(const LoadState& state, std::size_t first) {
+  const RecordStore& records = state.Records;
+  const auto index = static_cast<std::size_t>(channel_);
+  const auto added = static_cast<qsizetype>(records.size() - first);
+  QVector<double> keys(added);
+  QVector<double> values(added);
+  for (std::size_t i = first; i < records.size(); ++i) {
+    const double value = records[i].Values[index];
+    const auto at = static_cast<qsizetype>(i - first);
+    keys[at] = static_cast<double>(i + 1);
+    values[at] = value;
+    lowest_ = std::min(lowest_, value);
+    highest_ = std::max(highest_, value);
+    ticker_->AppendTime(records[i].RxTime());
+  }
+  if (style_ == ChartStyle::kBars) {
+    bars_->addData(keys, values, true);
+  } else {
+    line_->addData(keys, values, true);
+  }
+}
+
+// Label spacing, label direction and value range for the categories now held; the key range
+// showing all of them when `showAll`.
+void ChannelChart::SetAxes(bool showAll) {
+  const std::size_t rows = ticker_->categoryCount();
   ticker_->SetStep(LabelStep(rows));
   // Forty labels side by side do not fit the chart's width; upright they do.
   xAxis->setTickLabelRotation(ticker_->step() > 0 ? -90 : 0);
   ticker_->setTickCount(FittingLabelCount());
+  if (showAll) xAxis->setRange(FullKeyRange());
   if (rows == 0) {
-    xAxis->setRange(0, 1);
     yAxis->setRange(0, 1);
-  } else {
-    xAxis->setRange(0.5, static_cast<double>(rows) + 0.5);
-    if (highest == lowest) highest = lowest + 1;  // all values 0
-    const double margin = (highest - lowest) * kValueMarginShare;
-    yAxis->setRange(lowest < 0 ? lowest - margin : 0, highest > 0 ? highest + margin : 0);
+    return;
   }
+  const double lowest = lowest_;
+  const double highest = highest_ == lowest_ ? lowest_ + 1 : highest_;  // all values 0
+  const double margin = (highest - lowest) * kValueMarginShare;
+  yAxis->setRange(lowest < 0 ? lowest - margin : 0, highest > 0 ? highest + margin : 0);
+}
+
+void ChannelChart::ShowAll() {
+  xAxis->setRange(FullKeyRange());
   replot(rpQueuedReplot);
+}
+
+// Wheel and drag never leave the categories, nor zoom in below kFewestShownCategories.
+void ChannelChart::KeepKeyRangeInside(const QCPRange& range) {
+  if (clamping_) return;
+  constexpr double kSlack = 1e-9;
+  const QCPRange all = FullKeyRange();
+  const double fewest = std::min(kFewestShownCategories, all.size());
+  if (range.lower >= all.lower - kSlack && range.upper <= all.upper + kSlack &&
+      range.size() >= fewest - kSlack) {
+    return;
+  }
+  const double size = std::clamp(range.size(), fewest, all.size());
+  const double lower = std::clamp(range.center() - size / 2, all.lower, all.upper - size);
+  clamping_ = true;
+  xAxis->setRange(lower, lower + size);
+  clamping_ = false;
+}
+
+double ChannelChart::ValueOf(std::size_t index) const {
+  const auto at = static_cast<int>(index);
+  return style_ == ChartStyle::kBars ? bars_->data()->at(at)->value : line_->data()->at(at)->value;
+}
+
+std::optional<std::size_t> ChannelChart::RecordAt(QPointF pos) const {
+  const std::size_t count = ticker_->categoryCount();
+  if (count == 0 || !axisRect()->rect().contains(pos.toPoint())) return std::nullopt;
+  const bool asBars = style_ == ChartStyle::kBars;
+  const BarSeries::Columns columns = bars_->PixelColumns();
+  const bool dense = asBars && columns.dense;
+  const int cursorColumn = static_cast<int>(std::floor(pos.x() - columns.first));
+  // The categories near enough to the cursor to be pointed at.
+  const double reach =
+      dense ? 2.0 : (asBars ? kHitSlopPixels : kPointHitPixels);  // pixels either side
+  double from = xAxis->pixelToCoord(pos.x() - reach);
+  double to = xAxis->pixelToCoord(pos.x() + reach);
+  if (from > to) std::swap(from, to);
+  const double halfBar = asBars ? kBarWidth / 2 : 0;
+  const auto first = static_cast<std::int64_t>(std::max(1.0, std::ceil(from - halfBar)));
+  const auto last =
+      static_cast<std::int64_t>(std::min(static_cast<double>(count), std::floor(to + halfBar)));
+
+  const double base = yAxis->coordToPixel(0);
+  std::optional<std::size_t> best;
+  std::pair<double, double> bestScore{std::numeric_limits<double>::infinity(), 0};
+  for (std::int64_t key = first; key <= last; ++key) {
+    const auto index = static_cast<std::size_t>(key - 1);
+    const double y = yAxis->coordToPixel(ValueOf(index));
+    std::pair<double, double> score;
+    if (asBars) {
+      // Horizontally: the pixel column the bar is drawn in, or the bar's own width.
+      double aside = 0;
+      if (dense) {
+        aside = std::abs(bars_->ColumnOf(static_cast<double>(key), columns) - cursorColumn);
+        if (aside > 1) continue;
+      } else {
+        const double left = xAxis->coordToPixel(static_cast<double>(key) - halfBar);
+        const double right = xAxis->coordToPixel(static_cast<double>(key) + halfBar);
+        aside = std::max({0.0, std::min(left, right) - pos.x(), pos.x() - std::max(left, right)});
+        if (aside > kHitSlopPixels) continue;
+        aside = std::ceil(aside);
+      }
+      // Vertically: between the base and the value.
+      if (pos.y() < std::min(base, y) - kHitSlopPixels ||
+          pos.y() > std::max(base, y) + kHitSlopPixels) {
+        continue;
+      }
+      score = {aside, std::abs(pos.y() - y)};
+    } else {
+      const double distance =
+          std::hypot(xAxis->coordToPixel(static_cast<double>(key)) - pos.x(), y - pos.y());
+      if (distance > kPointHitPixels) continue;
+      score = {0, distance};
+    }
+    if (score < bestScore) {
+      bestScore = score;
+      best = index;
+    }
+  }
+  return best;
+}
+
+QString ChannelChart::RecordTip(std::size_t index) const {
+  if (index >= ticker_->categoryCount()) return {};
+  return ChartTipText(static_cast<qint64>(index + 1), ticker_->time(index),
+                      ValueText(ValueOf(index), QLocale().decimalPoint()),
+                      kChannels[static_cast<std::size_t>(channel_)].unit);
+}
+
+QString ChannelChart::TipAt(QPointF pos) const {
+  const std::optional<std::size_t> record = RecordAt(pos);
+  return record ? RecordTip(*record) : QString();
+}
+
+bool ChannelChart::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = TipAt(help->pos());
+    if (!tip.isEmpty()) {
+      QToolTip::showText(help->globalPos(), tip, this);
+      return true;
+    }
+    // Elsewhere the widget's own tooltip.
+  }
+  return QCustomPlot::event(event);
+}
+
+void ChannelChart::mouseMoveEvent(QMouseEvent* event) {
+  QCustomPlot::mouseMoveEvent(event);
+  if (event->buttons() != Qt::NoButton || !QToolTip::isVisible()) return;
+  // A tooltip already up follows the cursor from bar to bar.
+  const QString tip = TipAt(event->position());
+  if (tip.isEmpty()) {
+    QToolTip::hideText();
+  } else {
+    QToolTip::showText(event->globalPosition().toPoint(), tip, this);
+  }
+}
+
+void ChannelChart::mouseReleaseEvent(QMouseEvent* event) {
+  const bool click =
+      event->button() == Qt::LeftButton &&
+      (event->position().toPoint() - mMousePressPos).manhattanLength() <= kClickSlopPixels;
+  QCustomPlot::mouseReleaseEvent(event);
+  if (!click) return;
+  if (const std::optional<std::size_t> record = RecordAt(event->position())) {
+    emit recordClicked(*record);
+  }
+}
+
+void ChannelChart::mouseDoubleClickEvent(QMouseEvent* event) {
+  QCustomPlot::mouseDoubleClickEvent(event);
+  if (event->button() == Qt::LeftButton) ShowAll();
 }
 
 }  // namespace tovrik

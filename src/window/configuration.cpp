@@ -24,6 +24,8 @@ void ApplyLine(QStringView line, Configuration& config) {
     config.imagePath = value.toString();
   } else if (key.compare(u"SCREENSHOT", Qt::CaseInsensitive) == 0) {
     config.screenshotVisible = value.compare(u"YES", Qt::CaseInsensitive) == 0;
+  } else if (key.compare(u"TNC", Qt::CaseInsensitive) == 0) {
+    config.tncAddress = value.toString();
   }
 }
 

@@ -1,5 +1,6 @@
-// "conf.ini" beside the program: the screenshot folder and whether the screenshot button is
-// offered. Parsing is a pure function over the file's text; reading wraps it.
+// "conf.ini" beside the program: the screenshot folder, whether the screenshot button is
+// offered, and the TNC to offer when connecting. Parsing is a pure function over the file's
+// text; reading wraps it.
 #pragma once
 
 #include <QString>
@@ -10,13 +11,15 @@ namespace tovrik {
 struct Configuration {
   QString imagePath;              // prefix of screenshot paths, used exactly as written
   bool screenshotVisible = true;  // whether the button "S" is shown
+  QString tncAddress{};           // "HOST:PORT" offered by "Connect to TNC...", as written
 };
 
 // Applies the settings in `text` to `defaults`. Lines end at CR LF, CR or LF; empty lines and
 // lines starting with "#" are skipped; a setting is KEY=VALUE, the key compared without
 // regard to case, key and value trimmed of spaces (tabs stay), the value everything after
 // the first "=" with its letter case kept. IMAGE_PATH sets the path; SCREENSHOT shows the
-// button when its value is "yes" in any case and hides it otherwise. The last line wins.
+// button when its value is "yes" in any case and hides it otherwise. TNC sets the address.
+// The last line wins.
 Configuration ParseConfiguration(QStringView text, Configuration defaults);
 
 // The defaults for a program in `programFolder`: the folder with a trailing separator (in the

@@ -6,20 +6,28 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <limits>
+#include <utility>
 
 #include "about/program_icon.h"
 #include "export/atomic_file.h"
@@ -128,11 +136,38 @@ QString FromFsPath(const std::filesystem::path& path) {
 #endif
 }
 
+// The local files (not folders) among dropped URLs, as full paths in the platform's form.
+QStringList DroppedFiles(const QMimeData* data) {
+  QStringList paths;
+  if (data == nullptr || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) continue;
+    const QFileInfo file(url.toLocalFile());
+    if (file.isDir()) continue;
+    paths.append(QDir::toNativeSeparators(file.absoluteFilePath()));
+  }
+  return paths;
+}
+
+bool InMenuBar(const QWidget* widget) {
+  for (; widget != nullptr; widget = widget->parentWidget()) {
+    if (qobject_cast<const QMenuBar*>(widget) != nullptr) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Form1::Form1(std::unique_ptr<FileChooser> chooser, const QString& programFolder, QWidget* parent)
+    : Form1(std::move(chooser), std::make_unique<DialogTncAddressAsker>(), programFolder,
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), parent) {}
+
+Form1::Form1(std::unique_ptr<FileChooser> chooser, std::unique_ptr<TncAddressAsker> asker,
+             const QString& programFolder, const QString& liveLogFolder, QWidget* parent)
     : QMainWindow(parent),
       chooser_(std::move(chooser)),
+      asker_(std::move(asker)),
+      liveLogFolder_(liveLogFolder),
       loader_(new Loader(this)),
       decimalSeparator_(QLocale().decimalPoint()) {
   setObjectName(QStringLiteral("Form1"));
@@ -158,10 +193,19 @@ Form1::Form1(std::unique_ptr<FileChooser> chooser, const QString& programFolder,
   const Configuration config = ReadConfiguration(programFolder);
   ImagePath = config.imagePath;
   Command1->setVisible(config.screenshotVisible);
+  tncAddress_ =
+      ParseHostPort(config.tncAddress).value_or(*ParseHostPort(kDefaultTncAddress.toString()));
   MSChart1->Draw(store_, CurrentChannel, ChartStyle::kBars);
+
+  setAcceptDrops(true);
+  qApp->installEventFilter(this);
 }
 
-Form1::~Form1() { loader_->Stop(); }
+Form1::~Form1() {
+  qApp->removeEventFilter(this);
+  StopLive();
+  loader_->Stop();
+}
 
 void Form1::BuildControls(QWidget* client) {
   const QFont regular = WindowFont(kFontPoints);
@@ -241,9 +285,18 @@ void Form1::BuildMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
   file->setObjectName(QStringLiteral("MnuFile"));
   MenuFileOpen = addItem(file, QStringLiteral("MenuFileOpen"), QStringLiteral("Open Kissfile"));
+  MenuFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   MnuOpenServerlog =
       addItem(file, QStringLiteral("MnuOpenServerlog"), QStringLiteral("Open SatNOGS CSV"));
+  MnuOpenServerlog->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+  file->addSeparator();
+  MnuConnectTnc =
+      addItem(file, QStringLiteral("MnuConnectTnc"), QStringLiteral("Connect to TNC..."));
+  MnuDisconnect = addItem(file, QStringLiteral("MnuDisconnect"), QStringLiteral("Disconnect"));
+  MnuDisconnect->setEnabled(false);
+  file->addSeparator();
   MenuFileExit = addItem(file, QStringLiteral("MenuFileExit"), QStringLiteral("Exit"));
+  MenuFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   QMenu* tlm = menuBar()->addMenu(QStringLiteral("TLM File"));
   tlm->setObjectName(QStringLiteral("MnuSettings"));
   WriteCSVFile = addItem(tlm, QStringLiteral("WriteCSVFile"), QStringLiteral("Write CSV File"));
@@ -255,6 +308,8 @@ void Form1::BuildMenus() {
 void Form1::ConnectControls() {
   connect(MenuFileOpen, &QAction::triggered, this, &Form1::OnOpenKissFile);
   connect(MnuOpenServerlog, &QAction::triggered, this, &Form1::OnOpenSatnogsCsv);
+  connect(MnuConnectTnc, &QAction::triggered, this, &Form1::OnConnectTnc);
+  connect(MnuDisconnect, &QAction::triggered, this, &Form1::OnDisconnectTnc);
   connect(MenuFileExit, &QAction::triggered, this, &Form1::OnExit);
   connect(WriteCSVFile, &QAction::triggered, this, &Form1::OnWriteCsvFile);
   connect(WriteTLMFile, &QAction::triggered, this, &Form1::OnWriteTlmFile);
@@ -263,6 +318,11 @@ void Form1::ConnectControls() {
   connect(optionGroup_, &QButtonGroup::idClicked, this, &Form1::ChooseChannel);
   connect(Check1, &QCheckBox::toggled, this, [this] { DrawChart(CurrentChannel); });
   connect(HScroll1, &QScrollBar::valueChanged, this, &Form1::RefreshBrowser);
+  connect(MSChart1, &ChannelChart::recordClicked, this, [this](std::size_t index) {
+    if (!HScroll1->isEnabled() || index >= store_.RecordCount()) return;
+    HScroll1->setValue(static_cast<int>(std::min<std::size_t>(
+        index + 1, static_cast<std::size_t>(std::numeric_limits<int>::max()))));
+  });
 
   connect(loader_, &Loader::fileStarted, Text4, &QLineEdit::setText);
   connect(loader_, &Loader::progress, Text2, &QLineEdit::setText);
@@ -352,16 +412,35 @@ void Form1::StartLoad(LoadKind kind) {
     box.exec();
     return;
   }
+  const QStringList paths = SortLoadList(choice.paths);
+  LoadFiles(paths, QList<LoadKind>(paths.size(), kind));
+}
 
-  List3 = SortLoadList(choice.paths);
+bool Form1::OpenFiles(const QStringList& paths) {
+  if (paths.isEmpty() || isLoading()) return false;
+  QStringList full;
+  for (const QString& path : paths) {
+    full.append(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+  }
+  const MixedLoad load = PlanMixedLoad(full);
+  LoadFiles(load.paths, load.kinds);
+  return true;
+}
+
+// Starts the load of `paths`, each with its reader; a live session ends first. The load
+// ends by choosing the channel of the last file's kind.
+void Form1::LoadFiles(const QStringList& paths, const QList<LoadKind>& kinds) {
+  if (paths.isEmpty()) return;
+  StopLive();
+  List3 = paths;
   ResetChannels();
   ClearRecordDisplay();
   Text2->clear();
   DrawChart(CurrentChannel);
 
-  loadKind_ = kind;
+  loadKind_ = kinds.back();
   SetLoading(true);
-  loader_->Start(List3, kind, LoadState{});  // nothing of an earlier load carries over
+  loader_->Start(List3, kinds, LoadState{});  // nothing of an earlier load carries over
 }
 
 void Form1::OnLoadFinished() {
@@ -388,9 +467,77 @@ void Form1::SetLoading(bool loading) {
   } else {
     unsetCursor();
   }
+  UpdateLiveMenus();
+}
+
+void Form1::UpdateLiveMenus() {
+  MnuConnectTnc->setEnabled(live_ == nullptr && !isLoading());
+  MnuDisconnect->setEnabled(live_ != nullptr);
+}
+
+void Form1::OnConnectTnc() {
+  if (isLoading() || live_ != nullptr) return;
+  const std::optional<HostPort> address = asker_->Ask(this, tncAddress_);
+  if (!address) return;
+  tncAddress_ = *address;
+
+  auto* session = new LiveSession(*address, store_, liveLogFolder_, this);
+  connect(session, &LiveSession::statusChanged, Text4, &QLineEdit::setText);
+  QString error;
+  if (!session->Start(&error)) {  // the shown load stays
+    delete session;
+    Text4->setText(error);
+    return;
+  }
+  live_ = session;
+  connect(live_, &LiveSession::recordsAppended, this, &Form1::OnRecordsAppended);
+
+  // A live session is a load of its own: it starts from nothing and is named after its log.
+  store_ = LoadState{};
+  ResetChannels();
+  ClearRecordDisplay();
+  Text2->clear();
+  Text4->setToolTip({});
+  List3 = QStringList{live_->logPath()};
+  CurrentFile = live_->logPath();
+  loadKind_ = LoadKind::kKiss;
+  {
+    const QSignalBlocker blocker(HScroll1);
+    HScroll1->setValue(1);
+  }
+  ChooseChannel(kKissLoadChannel);
+  RefreshBrowser();
+  UpdateLiveMenus();
+}
+
+void Form1::OnDisconnectTnc() { StopLive(); }
+
+void Form1::StopLive() {
+  if (live_ == nullptr) return;
+  LiveSession* session = std::exchange(live_, nullptr);
+  session->Stop();
+  session->deleteLater();
+  UpdateLiveMenus();
+}
+
+// New records of the live session: the browser follows them while it stands on the last
+// record, and the chart grows by them.
+void Form1::OnRecordsAppended(qsizetype first) {
+  const std::size_t count = store_.RecordCount();
+  const bool follow =
+      !HScroll1->isSliderDown() && (first == 0 || HScroll1->value() == static_cast<int>(first));
+  {
+    const QSignalBlocker blocker(HScroll1);  // shown once below
+    HScroll1->setMaximum(
+        static_cast<int>(std::clamp<std::size_t>(count, 1, std::numeric_limits<int>::max())));
+    if (follow) HScroll1->setValue(HScroll1->maximum());
+  }
+  RefreshBrowser();
+  MSChart1->Append(store_, static_cast<std::size_t>(first));
 }
 
 void Form1::OnExit() {
+  StopLive();
   loader_->Stop();
   QApplication::quit();
 }
@@ -488,8 +635,40 @@ void Form1::showEvent(QShowEvent* event) {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+  StopLive();
   loader_->Stop();
   QMainWindow::closeEvent(event);
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!isLoading() && !DroppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent* event) {
+  const QStringList paths = DroppedFiles(event->mimeData());
+  if (paths.isEmpty() || isLoading()) return;
+  event->acceptProposedAction();
+  OpenFiles(paths);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && BrowseByKey(watched, *static_cast<QKeyEvent*>(event))) {
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// Left/Right, Page Up/Down, Home/End without modifiers, sent to any widget of this window
+// but the menu bar (which steps through its menus with them): the browser moves.
+bool Form1::BrowseByKey(QObject* watched, const QKeyEvent& key) {
+  const auto* widget = qobject_cast<const QWidget*>(watched);
+  if (widget == nullptr || widget->window() != this || InMenuBar(widget)) return false;
+  if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  const std::optional<qint64> target =
+      BrowserKeyTarget(key.key(), HScroll1->value(), static_cast<qint64>(store_.RecordCount()));
+  if (!target) return false;
+  if (HScroll1->isEnabled()) HScroll1->setValue(static_cast<int>(*target));
+  return true;
 }
 
 }  // namespace tovrik

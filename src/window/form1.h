@@ -1,6 +1,7 @@
 // The main window Form1: the channel grid of the shown beacon, its call signs and times, the
 // chart of the chosen channel, the status line, the position box and the record browser,
-// with the File, TLM File and Info menus.
+// with the File, TLM File and Info menus. Files load through the File menu, by dropping
+// them on the window or from the command line; beacons also come live from a TNC.
 #pragma once
 
 #include <QImage>
@@ -17,10 +18,13 @@
 #include "export/atomic_file.h"
 #include "window/channel_chart.h"
 #include "window/file_chooser.h"
+#include "window/live_session.h"
 #include "window/loader.h"
+#include "window/tnc_address_dialog.h"
 
 class QAction;
 class QButtonGroup;
+class QKeyEvent;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -43,9 +47,14 @@ class Form1 : public QMainWindow {
 
  public:
   // `chooser` asks for the files of a load; `programFolder` holds "conf.ini" and is the
-  // default screenshot folder.
+  // default screenshot folder. Live sessions ask for the TNC with the dialog and keep their
+  // logs in the user's application data folder.
   Form1(std::unique_ptr<FileChooser> chooser, const QString& programFolder,
         QWidget* parent = nullptr);
+  // The same with the TNC asked through `asker` and the logs of live sessions in
+  // `liveLogFolder`.
+  Form1(std::unique_ptr<FileChooser> chooser, std::unique_ptr<TncAddressAsker> asker,
+        const QString& programFolder, const QString& liveLogFolder, QWidget* parent = nullptr);
   ~Form1() override;
 
   const LoadState& store() const { return store_; }
@@ -57,6 +66,16 @@ class Form1 : public QMainWindow {
   const QStringList& loadList() const { return List3; }
   // True while a load runs: loads, exports and screenshots must not start then.
   bool isLoading() const;
+  // The live session while one runs, else null.
+  LiveSession* liveSession() const { return live_; }
+  // The TNC "Connect to TNC..." offers: the last one connected to in this run, else the one
+  // in "conf.ini", else kDefaultTncAddress.
+  const HostPort& tncAddress() const { return tncAddress_; }
+
+  // Loads `paths` as a drop does: ".csv" files as SatNOGS exports, all others as KISS logs,
+  // the KISS logs first, each kind sorted; a live session ends first. False, doing nothing,
+  // when there are no paths or a load runs.
+  bool OpenFiles(const QStringList& paths);
 
   // Channel captions and units onto the grid; the store's record count to 0.
   void ResetChannels();
@@ -77,15 +96,28 @@ class Form1 : public QMainWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  // The browser's keys, wherever the focus is in the window.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls(QWidget* client);
   void BuildMenus();
   void ConnectControls();
   void StartLoad(LoadKind kind);
+  void LoadFiles(const QStringList& paths, const QList<LoadKind>& kinds);
   void OnLoadFinished();
   void SetLoading(bool loading);
+  void UpdateLiveMenus();
   void ClearRecordDisplay();
+  bool BrowseByKey(QObject* watched, const QKeyEvent& key);
+
+  void OnConnectTnc();
+  void OnDisconnectTnc();
+  // Ends the live session, if one runs; its records stay.
+  void StopLive();
+  void OnRecordsAppended(qsizetype first);
 
   void OnOpenKissFile();
   void OnOpenSatnogsCsv();
@@ -99,6 +131,10 @@ class Form1 : public QMainWindow {
   QImage CaptureClientArea();
 
   std::unique_ptr<FileChooser> chooser_;
+  std::unique_ptr<TncAddressAsker> asker_;
+  QString liveLogFolder_;
+  HostPort tncAddress_;
+  LiveSession* live_ = nullptr;  // owned as a child while it runs
   Loader* loader_;
   LoadKind loadKind_ = LoadKind::kKiss;
   QString decimalSeparator_;
@@ -106,8 +142,9 @@ class Form1 : public QMainWindow {
   QPointer<Info> info_;
 
   // The window's state.
-  LoadState store_;        // the records of the last load
-  QString CurrentFile;     // the file the exports and the screenshot are named after
+  LoadState store_;        // the records of the last load or live session
+  QString CurrentFile;     // the file the exports and the screenshot are named after; the
+                           // log of a live session
   int CurrentChannel = 0;  // the channel chosen last
   QString ImagePath;       // prefix of screenshot paths
   QStringList List3;       // the files of the last load, sorted
@@ -115,6 +152,8 @@ class Form1 : public QMainWindow {
   // Menu items.
   QAction* MenuFileOpen = nullptr;      // "Open Kissfile"
   QAction* MnuOpenServerlog = nullptr;  // "Open SatNOGS CSV"
+  QAction* MnuConnectTnc = nullptr;     // "Connect to TNC...": starts a live session
+  QAction* MnuDisconnect = nullptr;     // "Disconnect": ends it
   QAction* MenuFileExit = nullptr;      // "Exit"
   QAction* WriteCSVFile = nullptr;      // "Write CSV File"
   QAction* WriteTLMFile = nullptr;      // "Write TLM File"

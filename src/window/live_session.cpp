@@ -1,7 +1,10 @@
+// A live session from a TNC: see live_session.h.
 #include "window/live_session.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <algorithm>
 
 #include "decoding/kiss_encoder.h"
 
@@ -21,9 +24,13 @@ std::optional<HostPort> ParseHostPort(const QString& text) {
     host = trimmed.left(colon);
     port = trimmed.mid(colon + 1);
   }
-  bool ok = false;
-  const uint number = port.toUInt(&ok);
-  if (host.isEmpty() || !ok || number < 1 || number > 65535) return std::nullopt;
+  // Digits only: toUInt() alone would also take "+80" and " 80".
+  const bool digits =
+      !port.isEmpty() && port.size() <= 5 &&
+      std::all_of(port.begin(), port.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+  const bool spaced = std::any_of(host.begin(), host.end(), [](QChar c) { return c.isSpace(); });
+  const uint number = digits ? port.toUInt() : 0;
+  if (host.isEmpty() || spaced || number < 1 || number > 65535) return std::nullopt;
   return HostPort{host, static_cast<quint16>(number)};
 }
 
@@ -40,6 +47,7 @@ LiveSession::LiveSession(HostPort address, LoadState& store, QString logFolder, 
   retryTimer_.setSingleShot(true);
   connect(&retryTimer_, &QTimer::timeout, this, [this] {
     emit statusChanged(tr("Connecting to %1").arg(Name()));
+    socket_.abort();  // a socket still closing would refuse to connect
     socket_.connectToHost(address_.host, address_.port);
   });
   connect(&socket_, &QTcpSocket::connected, this, &LiveSession::OnConnected);
@@ -74,16 +82,27 @@ QString LiveSession::Name() const {
 }
 
 bool LiveSession::Start(QString* error) {
+  if (running_) return true;
   if (!QDir().mkpath(logFolder_)) {
     if (error != nullptr) *error = tr("%1 could not be made").arg(logFolder_);
     return false;
   }
-  logPath_ = QDir(logFolder_).filePath(LiveLogName(QDateTime::currentDateTimeUtc()));
-  log_.setFileName(logPath_);
-  if (!log_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+  // Two sessions started within one second would get the same name: the second gets "-2".
+  const QString name = LiveLogName(QDateTime::currentDateTimeUtc());
+  const QString stem = QFileInfo(name).completeBaseName();
+  bool opened = false;
+  for (int n = 1; n <= kMaxLogNameTries && !opened; ++n) {
+    logPath_ =
+        QDir(logFolder_).filePath(n == 1 ? name : QStringLiteral("%1-%2.kss").arg(stem).arg(n));
+    log_.setFileName(logPath_);
+    opened = log_.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    if (!opened && !log_.exists()) break;  // not a name clash: the folder refuses the file
+  }
+  if (!opened) {
     if (error != nullptr) *error = tr("%1 could not be written").arg(logPath_);
     return false;
   }
+  logFailed_ = false;
   running_ = true;
   pauseMs_ = firstPauseMs_;
   emit statusChanged(tr("Connecting to %1").arg(Name()));
@@ -114,16 +133,21 @@ void LiveSession::OnReadyRead() {
   decoder_->Feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                            static_cast<std::size_t>(bytes.size())));
   if (!logBuffer_.empty()) {
-    log_.write(reinterpret_cast<const char*>(logBuffer_.data()),
-               static_cast<qint64>(logBuffer_.size()));
-    log_.flush();
+    const auto size = static_cast<qint64>(logBuffer_.size());
+    const bool written =
+        log_.write(reinterpret_cast<const char*>(logBuffer_.data()), size) == size && log_.flush();
     logBuffer_.clear();
+    if (!written && !logFailed_) {  // said once; the beacons still come in
+      logFailed_ = true;
+      emit statusChanged(tr("%1 could not be written: %2").arg(logPath_, log_.errorString()));
+    }
   }
   if (static_cast<qsizetype>(store_.RecordCount()) > first) emit recordsAppended(first);
 }
 
 void LiveSession::OnDisconnected() {
   if (!running_ || !connected_) return;
+  if (socket_.bytesAvailable() > 0) OnReadyRead();  // what came just before the end
   connected_ = false;
   emit statusChanged(
       tr("Connection to %1 lost; retrying in %2 s").arg(Name()).arg((pauseMs_ + 999) / 1000));

@@ -26,16 +26,20 @@ struct HostPort {
   quint16 port = 0;
 };
 
-// "HOST:PORT" or "[IPv6]:PORT" with a port of 1..65535; nothing otherwise.
+// "HOST:PORT" or "[IPv6]:PORT" with a port of 1..65535 in digits and a host without
+// spaces; nothing otherwise.
 std::optional<HostPort> ParseHostPort(const QString& text);
 
-// The log's name for a session started at `startUtc`: "live-2026-12-12_101500.kss".
+// The log's name for a session started at `startUtc`: "live-2026-12-12_101500.kss". A
+// second session started within the same second gets "live-2026-12-12_101500-2.kss".
 QString LiveLogName(const QDateTime& startUtc);
 
 class LiveSession : public QObject {
   Q_OBJECT
 
  public:
+  static constexpr int kMaxLogNameTries = 100;
+
   // Records go into `store`, which the caller emptied and keeps alive while the session
   // runs; the log goes into `logFolder` (made if missing).
   LiveSession(HostPort address, LoadState& store, QString logFolder, QObject* parent = nullptr);
@@ -43,6 +47,7 @@ class LiveSession : public QObject {
 
   // Opens the log and connects; false with the reason when the log cannot be made.
   bool Start(QString* error);
+  // Disconnects for good and closes the log; the records stay in the store.
   void Stop();
 
   const QString& logPath() const { return logPath_; }
@@ -77,6 +82,7 @@ class LiveSession : public QObject {
   int lastPauseMs_ = 30000;
   int pauseMs_ = 1000;
   bool running_ = false;
+  bool logFailed_ = false;  // a write to the log failed; said once
   bool connected_ = false;  // the socket reached the TNC since the last attempt began
 };
 

@@ -10,8 +10,30 @@
 #include "decoding/kiss_reader.h"
 #include "decoding/satnogs_csv_reader.h"
 #include "window/browser_text.h"
+#include "window/file_chooser.h"
 
 namespace tovrik {
+
+LoadKind KindOfFile(const QString& path) {
+  return path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? LoadKind::kSatnogs
+                                                                    : LoadKind::kKiss;
+}
+
+MixedLoad PlanMixedLoad(const QStringList& paths) {
+  QStringList kiss;
+  QStringList satnogs;
+  for (const QString& path : paths) {
+    (KindOfFile(path) == LoadKind::kKiss ? kiss : satnogs).append(path);
+  }
+  MixedLoad load;
+  load.paths = SortLoadList(std::move(kiss));
+  load.kinds = QList<LoadKind>(load.paths.size(), LoadKind::kKiss);
+  for (const QString& path : SortLoadList(std::move(satnogs))) {
+    load.paths.append(path);
+    load.kinds.append(LoadKind::kSatnogs);
+  }
+  return load;
+}
 
 Loader::Loader(QObject* parent) : QObject(parent) {}
 
@@ -28,14 +50,19 @@ void Loader::Post(std::uint64_t generation, F action) {
 }
 
 bool Loader::Start(QStringList paths, LoadKind kind, LoadState initial) {
-  if (running_) return false;
+  QList<LoadKind> kinds(paths.size(), kind);
+  return Start(std::move(paths), std::move(kinds), std::move(initial));
+}
+
+bool Loader::Start(QStringList paths, QList<LoadKind> kinds, LoadState initial) {
+  if (running_ || kinds.size() != paths.size()) return false;
   running_ = true;
   stopRequested_ = false;
   const std::uint64_t generation = ++generation_;
-  worker_ = std::thread(
-      [this, generation, paths = std::move(paths), kind, state = std::move(initial)]() mutable {
-        Run(generation, std::move(paths), kind, std::move(state));
-      });
+  worker_ = std::thread([this, generation, paths = std::move(paths), kinds = std::move(kinds),
+                         state = std::move(initial)]() mutable {
+    Run(generation, std::move(paths), std::move(kinds), std::move(state));
+  });
   return true;
 }
 
@@ -47,10 +74,13 @@ void Loader::Stop() {
 }
 
 // On the worker thread: touches nothing of the object but the stop flag and Post.
-void Loader::Run(std::uint64_t generation, QStringList paths, LoadKind kind, LoadState state) {
+void Loader::Run(std::uint64_t generation, QStringList paths, QList<LoadKind> kinds,
+                 LoadState state) {
   auto outcome = std::make_shared<LoadOutcome>();
   outcome->state = std::move(state);
-  for (const QString& path : paths) {
+  for (qsizetype i = 0; i < paths.size(); ++i) {
+    const QString& path = paths[i];
+    const LoadKind kind = kinds[i];
     if (stopRequested_) break;
     Post(generation, [this, path] { emit fileStarted(path); });
 

@@ -2,6 +2,7 @@
 // order, progress posted to the window now and then, the finished store handed over whole.
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,18 @@
 namespace tovrik {
 
 enum class LoadKind { kKiss, kSatnogs };
+
+// The reader a file is read with when it comes without a command: a name ending in ".csv"
+// (any case) is a SatNOGS export, anything else a KISS log.
+LoadKind KindOfFile(const QString& path);
+
+// Files of both kinds as one load: the KISS logs first, then the SatNOGS exports, each
+// group sorted as a load's files are (SortLoadList), with the reader of each.
+struct MixedLoad {
+  QStringList paths;
+  QList<LoadKind> kinds;
+};
+MixedLoad PlanMixedLoad(const QStringList& paths);
 
 struct LoadOutcome {
   LoadState state;
@@ -36,6 +49,8 @@ class Loader : public QObject {
   // Reads `paths` in order with the reader of `kind` into `initial` on a worker thread.
   // Returns false, and does nothing, while a load runs.
   bool Start(QStringList paths, LoadKind kind, LoadState initial);
+  // The same with a reader for each file: `kinds[i]` for `paths[i]` (as many as paths).
+  bool Start(QStringList paths, QList<LoadKind> kinds, LoadState initial);
   // Stops a running load and waits for its thread; it then emits nothing more.
   void Stop();
   bool running() const { return running_; }
@@ -51,7 +66,7 @@ class Loader : public QObject {
   void finished();
 
  private:
-  void Run(std::uint64_t generation, QStringList paths, LoadKind kind, LoadState state);
+  void Run(std::uint64_t generation, QStringList paths, QList<LoadKind> kinds, LoadState state);
   template <typename F>
   void Post(std::uint64_t generation, F action);
 

@@ -1,4 +1,5 @@
-// Texts of the record browser, the chart frame and the chart's category labels.
+// Texts of the record browser, the chart frame, the chart's category labels and tooltips;
+// where the browser's keys move it.
 #include "window/browser_text.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,40 @@ TEST(BrowserTextTest, KissProgressIsTheShareRead) {
   EXPECT_EQ(KissProgressText(370, 1000), "37 %");
   EXPECT_EQ(KissProgressText(1000, 1000), "100 %");
   EXPECT_EQ(KissProgressText(10, 0), "0 %");
+}
+
+TEST(BrowserTextTest, ChartTipNamesRecordTimeValueAndUnit) {
+  EXPECT_EQ(ChartTipText(12, "2025-06-01 14:02:07", "7.45", "V"),
+            "#12  2025-06-01 14:02:07  7.45 V");
+  EXPECT_EQ(ChartTipText(1, "", "0.00", ""), "#1    0.00");
+}
+
+TEST(BrowserKeyTargetTest, StepsJumpsAndStopsAtTheEnds) {
+  const struct {
+    int key;
+    qint64 position;
+    qint64 count;
+    std::optional<qint64> target;
+  } cases[] = {
+      {Qt::Key_Right, 5, 30, 6},
+      {Qt::Key_Left, 5, 30, 4},
+      {Qt::Key_PageDown, 5, 30, 15},
+      {Qt::Key_PageUp, 15, 30, 5},
+      {Qt::Key_Home, 17, 30, 1},
+      {Qt::Key_End, 17, 30, 30},
+      {Qt::Key_Right, 30, 30, 30},
+      {Qt::Key_Left, 1, 30, 1},
+      {Qt::Key_PageDown, 25, 30, 30},
+      {Qt::Key_PageUp, 4, 30, 1},
+      {Qt::Key_End, 1, 1, 1},
+      {Qt::Key_Right, 1, 0, std::nullopt},
+      {Qt::Key_Up, 5, 30, std::nullopt},
+      {Qt::Key_A, 5, 30, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.key << " from " << c.position << " of " << c.count);
+    EXPECT_EQ(BrowserKeyTarget(c.key, c.position, c.count), c.target);
+  }
 }
 
 }  // namespace

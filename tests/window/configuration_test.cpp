@@ -11,8 +11,9 @@ namespace {
 struct ConfCase {
   const char* name;
   const char* text;
-  const char* imagePath;   // expected
-  bool screenshotVisible;  // expected
+  const char* imagePath;        // expected
+  bool screenshotVisible;       // expected
+  const char* tncAddress = "";  // expected
 };
 
 void PrintTo(const ConfCase& c, std::ostream* out) { *out << c.name; }
@@ -27,6 +28,7 @@ TEST_P(ConfigurationTest, LeavesExpectedSettings) {
       ParseConfiguration(QString::fromUtf8(c.text), {QString::fromUtf8(kDefaultPath), true});
   EXPECT_EQ(config.imagePath, QString::fromUtf8(c.imagePath));
   EXPECT_EQ(config.screenshotVisible, c.screenshotVisible);
+  EXPECT_EQ(config.tncAddress, QString::fromUtf8(c.tncAddress));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,6 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
         ConfCase{"EmptyKey", "=NO\r\n", kDefaultPath, true},
         ConfCase{"NoEquals", "SCREENSHOT NO\r\n", kDefaultPath, true},
         ConfCase{"UnknownKey", "COLOUR=RED\r\n", kDefaultPath, true},
+        ConfCase{"TncAnyCase", "tnc = radio.local:8100\r\n", kDefaultPath, true,
+                 "radio.local:8100"},
+        ConfCase{"TncLastWins", "TNC=a:1\nTNC=[::1]:8001\n", kDefaultPath, true, "[::1]:8001"},
         // Line ends: CR LF, CR alone and LF alone all end a line.
         ConfCase{"LineFeedEndsLine", "# shots\nIMAGE_PATH=/s/\nSCREENSHOT=no\n", "/s/", false},
         ConfCase{"CarriageReturnEndsLine", "IMAGE_PATH=/s/\rSCREENSHOT=no", "/s/", false},

@@ -93,12 +93,23 @@ FileChoice ScriptedChooser::Choose(QWidget* /*parent*/, QStringView filter) {
   return choice;
 }
 
+std::optional<HostPort> ScriptedAsker::Ask(QWidget* /*parent*/, const HostPort& suggested) {
+  offered_.push_back(suggested);
+  if (answers_.empty()) return std::nullopt;
+  std::optional<HostPort> answer = std::move(answers_.front());
+  answers_.pop_front();
+  return answer;
+}
+
 WindowUnderTest::WindowUnderTest(const QString& confIni) {
   if (!confIni.isNull())
     WriteFixture(programFolder, QStringLiteral("conf.ini"), confIni.toStdString());
   auto scripted = std::make_unique<ScriptedChooser>();
   chooser = scripted.get();
-  form = std::make_unique<Form1>(std::move(scripted), programFolder.path());
+  auto scriptedAsker = std::make_unique<ScriptedAsker>();
+  asker = scriptedAsker.get();
+  form = std::make_unique<Form1>(std::move(scripted), std::move(scriptedAsker),
+                                 programFolder.path(), liveLogFolder.path());
 }
 
 bool WindowUnderTest::Load(LoadKind kind, const QStringList& paths) {
@@ -108,6 +119,12 @@ bool WindowUnderTest::Load(LoadKind kind, const QStringList& paths) {
       kind == LoadKind::kKiss ? QStringLiteral("MenuFileOpen") : QStringLiteral("MnuOpenServerlog");
   Child<QAction>(*form, command)->trigger();
   return !finished.isEmpty() || finished.wait(60000);
+}
+
+bool WindowUnderTest::WaitForLoad() {
+  if (!form->isLoading()) return false;
+  QSignalSpy finished(form.get(), &Form1::loadFinished);
+  return finished.wait(60000);
 }
 
 }  // namespace tovrik::testing

@@ -16,6 +16,7 @@
 
 #include "window/file_chooser.h"
 #include "window/form1.h"
+#include "window/tnc_address_dialog.h"
 
 QT_BEGIN_NAMESPACE
 // Readable values in test failures.
@@ -72,17 +73,36 @@ class ScriptedChooser : public FileChooser {
   QString lastFilter_;
 };
 
-// A window on a fresh program folder, with a chooser the test scripts.
+// A TNC dialog that hands out scripted answers in order (none: cancelled) and keeps the
+// addresses it offered.
+class ScriptedAsker : public TncAddressAsker {
+ public:
+  std::optional<HostPort> Ask(QWidget* parent, const HostPort& suggested) override;
+
+  void Answer(std::optional<HostPort> answer) { answers_.push_back(std::move(answer)); }
+  const std::vector<HostPort>& offered() const { return offered_; }
+
+ private:
+  std::deque<std::optional<HostPort>> answers_;
+  std::vector<HostPort> offered_;
+};
+
+// A window on a fresh program folder, with a chooser and a TNC dialog the test scripts and
+// live logs in a fresh folder.
 struct WindowUnderTest {
   explicit WindowUnderTest(const QString& confIni = {});
 
   // Chooses `paths` through the KISS or SatNOGS command and waits for the load to end.
   // Returns false when it did not end in time.
   bool Load(LoadKind kind, const QStringList& paths);
+  // Waits for a load started otherwise (a drop, the command line) to end.
+  bool WaitForLoad();
 
   QTemporaryDir programFolder;
   QTemporaryDir dataFolder;
+  QTemporaryDir liveLogFolder;
   ScriptedChooser* chooser;  // owned by the window
+  ScriptedAsker* asker;      // owned by the window
   std::unique_ptr<Form1> form;
 };
 
