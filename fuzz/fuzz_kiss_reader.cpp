@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TelemetryRecord& b = pieces.Records[i];
     if (a.RxTime() != b.RxTime() || a.Callsigns() != b.Callsigns() ||
         a.ObcSeconds() != b.ObcSeconds() ||
-        std::memcmp(a.Values.data(), b.Values.data(), sizeof a.Values) != 0) {
+        a.Values != b.Values) {
       std::abort();
     }
   }

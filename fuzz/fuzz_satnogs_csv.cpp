@@ -30,7 +30,7 @@ std::vector<std::string_view> Lines(std::string_view text) {
 bool SameRecord(const tovrik::TelemetryRecord& a, const tovrik::TelemetryRecord& b) {
   return a.RxTime() == b.RxTime() && a.Callsigns() == b.Callsigns() &&
          a.ObcSeconds() == b.ObcSeconds() &&
-         std::memcmp(a.Values.data(), b.Values.data(), sizeof a.Values) == 0;
+         a.Values == b.Values;
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ void DecodeBeaconInto(std::span<const std::uint8_t, kBeaconLength> frame,
   record.SetObcSeconds(seconds < 0x80000000u ? std::optional(seconds) : std::nullopt);
 
   for (std::size_t i = 0; i < kChannelCount; ++i) {
-    record.Values[i] = ConvertChannel(i, frame[kChannels[i].frameOffset]);
+    record.Values.raw[i] = frame[kChannels[i].frameOffset];
   }
 }
 

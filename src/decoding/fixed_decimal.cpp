@@ -93,25 +93,4 @@ std::string FormatFixed(double value, int decimals, std::string_view separator) 
   return text;
 }
 
-FixedDecimalFormatter::FixedDecimalFormatter(int decimals, std::string separator)
-    : decimals_(decimals), separator_(std::move(separator)) {}
-
-void FixedDecimalFormatter::Append(std::string& out, double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  Entry& entry = memo_[(bits * 0x9E3779B97F4A7C15ull) >> 52 & (kSlots - 1)];
-  if (entry.length != 0 && entry.bits == bits) {
-    out.append(entry.text.data(), entry.length);
-    return;
-  }
-  const std::size_t start = out.size();
-  AppendFixed(out, value, decimals_, separator_);
-  const std::size_t length = out.size() - start;
-  if (length > 0 && length <= entry.text.size()) {
-    entry.bits = bits;
-    entry.length = static_cast<std::uint8_t>(length);
-    std::memcpy(entry.text.data(), out.data() + start, length);
-  }
-}
-
 }  // namespace tovrik

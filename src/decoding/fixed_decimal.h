@@ -3,7 +3,6 @@
 // to whole numbers with halves to the even neighbour.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,28 +20,5 @@ void AppendFixed(std::string& out, double value, int decimals, std::string_view 
 
 // Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 double RoundHalfEven(double value) noexcept;
-
-// FormatFixed with a small memo of recent results: the channel conversions produce few
-// distinct values, so exports of millions of records format each value once.
-class FixedDecimalFormatter {
- public:
-  FixedDecimalFormatter(int decimals, std::string separator);
-
-  void Append(std::string& out, double value);
-  int decimals() const noexcept { return decimals_; }
-  const std::string& separator() const noexcept { return separator_; }
-
- private:
-  struct Entry {
-    std::uint64_t bits = 0;
-    std::uint8_t length = 0;  // 0: empty slot
-    std::array<char, 31> text{};
-  };
-  static constexpr std::size_t kSlots = 4096;
-
-  int decimals_;
-  std::string separator_;
-  std::array<Entry, kSlots> memo_{};
-};
 
 }  // namespace tovrik

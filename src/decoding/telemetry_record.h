@@ -14,11 +14,22 @@
 
 namespace tovrik {
 
+// The seven channel values of a beacon in engineering units. They are kept as the raw bytes
+// the beacon carried and converted when read, which keeps a record at 48 bytes.
+struct ChannelValues {
+  std::array<std::uint8_t, kChannelCount> raw{};
+
+  double operator[](std::size_t channel) const noexcept {
+    return ConvertChannel(channel, raw[channel]);
+  }
+  friend bool operator==(const ChannelValues&, const ChannelValues&) = default;
+};
+
 struct TelemetryRecord {
   static constexpr std::size_t kCallsignsLength = 16;  // "DEST6C -> SRC6CH"
   static constexpr std::size_t kMaxRxTimeLength = 19;  // "YYYY-MM-DD HH:MM:SS"
 
-  std::array<double, kChannelCount> Values{};
+  ChannelValues Values;
 
   std::string_view Callsigns() const noexcept { return {callsigns_.data(), callsigns_.size()}; }
   std::string_view RxTime() const noexcept { return {rxTime_.data(), rxTimeLength_}; }
@@ -50,5 +61,7 @@ struct TelemetryRecord {
   bool hasObcTime_ = false;
   std::uint32_t obcSeconds_ = 0;
 };
+
+static_assert(sizeof(TelemetryRecord) == 48, "a load may hold millions of records");
 
 }  // namespace tovrik

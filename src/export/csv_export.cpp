@@ -1,6 +1,9 @@
 #include "export/csv_export.h"
 
+#include <algorithm>
+
 #include "decoding/channels.h"
+#include "decoding/fixed_decimal.h"
 
 namespace tovrik {
 namespace {
@@ -20,10 +23,21 @@ std::string CsvHeader(const CsvOptions& options) {
   return header;
 }
 
-CsvLineWriter::CsvLineWriter(const CsvOptions& options)
-    : full_(options.full), formatter_(options.full ? 2 : 1, options.decimalSeparator) {}
+CsvLineWriter::CsvLineWriter(const CsvOptions& options) : full_(options.full) {
+  const int decimals = options.full ? 2 : 1;
+  for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
+    for (int raw = 0; raw < 256; ++raw) {
+      std::string text = FormatFixed(ConvertChannel(channel, static_cast<std::uint8_t>(raw)),
+                                     decimals, options.decimalSeparator);
+      text += ';';
+      ValueText& cell = values_[channel][static_cast<std::size_t>(raw)];
+      cell.length = static_cast<std::uint8_t>(std::min(text.size(), cell.text.size()));
+      std::copy_n(text.data(), cell.length, cell.text.data());
+    }
+  }
+}
 
-void CsvLineWriter::AppendLine(std::string& out, const TelemetryRecord& record) {
+void CsvLineWriter::AppendLine(std::string& out, const TelemetryRecord& record) const {
   out.append(record.RxTime());
   out += ';';
   if (full_) {
@@ -32,9 +46,9 @@ void CsvLineWriter::AppendLine(std::string& out, const TelemetryRecord& record) 
     out.append(record.ObcTime(ObcTimeStyle::kFull));
     out += ';';
   }
-  for (const double value : record.Values) {
-    formatter_.Append(out, value);
-    out += ';';
+  for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
+    const ValueText& cell = values_[channel][record.Values.raw[channel]];
+    out.append(cell.text.data(), cell.length);
   }
   out.append(kLineEnd);
 }

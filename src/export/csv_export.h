@@ -2,11 +2,13 @@
 // ";", lines ended by CR LF, nothing quoted. Shared by the window and the command line.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-#include "decoding/fixed_decimal.h"
+#include "decoding/channels.h"
 #include "decoding/load_state.h"
 #include "export/atomic_file.h"
 
@@ -20,15 +22,20 @@ struct CsvOptions {
 // "time;Batt Voltage;...;Battery Temperature;\r\n" (with --full, "time;callsigns;obc time;...").
 std::string CsvHeader(const CsvOptions& options);
 
-// Formats the records of a load as CSV lines, appending to a buffer.
+// Formats the records of a load as CSV lines, appending to a buffer. Each channel has 256
+// possible values, so their texts are formatted once, when the writer is made.
 class CsvLineWriter {
  public:
   explicit CsvLineWriter(const CsvOptions& options);
-  void AppendLine(std::string& out, const TelemetryRecord& record);
+  void AppendLine(std::string& out, const TelemetryRecord& record) const;
 
  private:
+  struct ValueText {
+    std::array<char, 30> text{};
+    std::uint8_t length = 0;
+  };
   bool full_;
-  FixedDecimalFormatter formatter_;
+  std::array<std::array<ValueText, 256>, kChannelCount> values_;
 };
 
 // Writes the whole export of `state` to `path` through a temporary file.

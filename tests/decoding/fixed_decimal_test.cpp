@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "decoding/channels.h"
 
 namespace tovrik {
 namespace {
@@ -59,22 +58,6 @@ TEST(FormatFixed, UsesTheGivenSeparatorAndNamesNonFiniteValues) {
   EXPECT_EQ(FormatFixed(-2.25, 2, ","), "-2,25");
   EXPECT_EQ(FormatFixed(std::numeric_limits<double>::quiet_NaN(), 1), "NaN");
   EXPECT_EQ(FormatFixed(-std::numeric_limits<double>::infinity(), 1), "-Inf");
-}
-
-TEST(FixedDecimalFormatter, GivesWhatFormatFixedGivesForEveryChannelValue) {
-  FixedDecimalFormatter one(1, "."), two(2, ",");
-  for (int pass = 0; pass < 2; ++pass) {  // the second pass reads the memo
-    for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
-      for (int raw = 0; raw < 256; ++raw) {
-        const double value = ConvertChannel(channel, static_cast<std::uint8_t>(raw));
-        std::string a, b;
-        one.Append(a, value);
-        two.Append(b, value);
-        ASSERT_EQ(a, FormatFixed(value, 1, "."));
-        ASSERT_EQ(b, FormatFixed(value, 2, ","));
-      }
-    }
-  }
 }
 
 TEST(RoundHalfEven, RoundsHalvesToTheEvenNeighbour) {

@@ -2,17 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "decoding/fixed_decimal.h"
 #include "decoding/kiss_reader.h"
 #include "support/fixtures.h"
 
 namespace tovrik {
 namespace {
 
-TelemetryRecord Record(std::string_view rxTime, std::array<double, 7> values,
+TelemetryRecord Record(std::string_view rxTime, std::array<std::uint8_t, 7> raw,
                        std::optional<std::uint32_t> obc = std::nullopt) {
   TelemetryRecord r;
   r.SetRxTime(rxTime);
-  r.Values = values;
+  r.Values.raw = raw;
   r.SetCallsigns({'C', 'Q', ' ', ' ', ' ', ' ', ' ', '-', '>', ' ', 'S', 'A', 'T', '1', ' ', ' '});
   r.SetObcSeconds(obc);
   return r;
@@ -22,8 +23,10 @@ TEST(CsvExport, WritesTheHeaderAndOneLinePerRecord) {
   CsvOptions options;
   CsvLineWriter writer(options);
   std::string lines;
-  writer.AppendLine(lines, Record("2018-12-22 20:15:33", {7.35, 120, 25, 50, 21.25, -2.25, 10}));
-  writer.AppendLine(lines, Record("", {7.05, 0, 0, 0, 21.75, -15, 48.75}));
+  // 7.35 V, 120 mA, 25 mA, 50 mA, 21.25 C, -2.25 C, 10 C; then 7.05 V, 0, 0, 0, 21.75 C,
+  // -15 C, 48.75 C.
+  writer.AppendLine(lines, Record("2018-12-22 20:15:33", {87, 120, 1, 2, 145, 51, 100}));
+  writer.AppendLine(lines, Record("", {81, 0, 0, 0, 147, 0, 255}));
   EXPECT_EQ(CsvHeader(options),
             "time;Batt Voltage;Batt Current;3V3 Bus Current;5V Bus Current;COMM Temperature;"
             "EPS Temperature;Battery Temperature;\r\n");
@@ -36,14 +39,29 @@ TEST(CsvExport, FullLinesAddCallSignsAndOnBoardTimeWithTwoDecimals) {
   CsvOptions options{.full = true, .decimalSeparator = ","};
   CsvLineWriter writer(options);
   std::string lines;
-  writer.AppendLine(lines,
-                    Record("2018-12-22 20:15:33", {7.45, 120, 100, 50, 21.25, -2.25, 10}, 43200));
+  writer.AppendLine(lines, Record("2018-12-22 20:15:33", {89, 120, 4, 2, 145, 51, 100}, 43200));
   writer.AppendLine(lines, Record("x", {0, 0, 0, 0, 0, 0, 0}));
   EXPECT_TRUE(CsvHeader(options).starts_with("time;callsigns;obc time;Batt Voltage;"));
   EXPECT_EQ(lines,
             "2018-12-22 20:15:33;CQ     -> SAT1  ;2000-01-02 00:00:00;7,45;120,00;100,00;50,00;"
             "21,25;-2,25;10,00;\r\n"
-            "x;CQ     -> SAT1  ;;0,00;0,00;0,00;0,00;0,00;0,00;0,00;\r\n");
+            "x;CQ     -> SAT1  ;;3,00;0,00;0,00;0,00;-15,00;-15,00;-15,00;\r\n");
+}
+
+TEST(CsvExport, EveryChannelValueIsFormattedAsFormatFixedFormatsIt) {
+  for (const bool full : {false, true}) {
+    CsvLineWriter writer(CsvOptions{.full = full, .decimalSeparator = ","});
+    for (int raw = 0; raw < 256; ++raw) {
+      const auto r = static_cast<std::uint8_t>(raw);
+      std::string line;
+      writer.AppendLine(line, Record("t", {r, r, r, r, r, r, r}));
+      std::string expected = full ? "t;CQ     -> SAT1  ;;" : "t;";
+      for (std::size_t c = 0; c < kChannelCount; ++c) {
+        expected += FormatFixed(ConvertChannel(c, r), full ? 2 : 1, ",") + ";";
+      }
+      ASSERT_EQ(line, expected + "\r\n") << raw;
+    }
+  }
 }
 
 TEST(CsvExport, WritesAWholeLoadInStoreOrder) {

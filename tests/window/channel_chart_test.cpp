@@ -29,7 +29,10 @@ LoadState StoreOf(int count) {
   for (int i = 0; i < count; ++i) {
     TelemetryRecord record;
     record.SetRxTime(testing::RxTimeAt(i));
-    for (std::size_t c = 0; c < kChannelCount; ++c) record.Values[c] = 10.0 * c + i;
+    // Raw bytes 10 (c + 1) + i: channel 1, whose value is its raw byte, reads 20 + i.
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+      record.Values.raw[c] = static_cast<std::uint8_t>(10 * (c + 1) + i);
+    }
     state.Records.push_back(record);
   }
   return state;
@@ -94,7 +97,7 @@ TEST_F(ChannelChartTest, UpToFortyRowsLabelsAreSpacedToFit) {
 }
 
 TEST_F(ChannelChartTest, OneValuePerRecordOfTheChosenChannel) {
-  chart.Draw(StoreOf(5), 2, ChartStyle::kBars);
+  chart.Draw(StoreOf(5), 1, ChartStyle::kBars);
   ASSERT_EQ(chart.bars()->data()->size(), 5);
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(chart.bars()->data()->at(i)->key, i + 1);
@@ -127,7 +130,7 @@ TEST_F(ChannelChartTest, ManyMoreCategoriesThanPixelsKeepEveryPeak) {
     LoadState state;
     for (int i = 1; i <= kCount; ++i) {
       TelemetryRecord record;
-      record.Values[0] = i == peak ? 100 : 10;
+      record.Values.raw[1] = i == peak ? 100 : 10;  // channel 1 reads its raw byte
       state.Records.push_back(record);
     }
     return state;
@@ -136,7 +139,7 @@ TEST_F(ChannelChartTest, ManyMoreCategoriesThanPixelsKeepEveryPeak) {
     return std::floor(chart.xAxis->coordToPixel(category) -
                       chart.xAxis->coordToPixel(chart.xAxis->range().lower));
   };
-  chart.Draw(withPeakAt(kCount / 2), 0, ChartStyle::kBars);
+  chart.Draw(withPeakAt(kCount / 2), 1, ChartStyle::kBars);
   chart.toPixmap(chart.width(), chart.height());  // lays the axes out
   std::vector<int> sharing;
   for (int c = kCount / 2 - 50; c < kCount / 2 + 50; ++c) {
@@ -148,7 +151,7 @@ TEST_F(ChannelChartTest, ManyMoreCategoriesThanPixelsKeepEveryPeak) {
 
   for (const ChartStyle style : {ChartStyle::kBars, ChartStyle::kLine}) {
     SCOPED_TRACE(style == ChartStyle::kBars ? "bars" : "line");
-    chart.Draw(state, 0, style);
+    chart.Draw(state, 1, style);
     const QImage image = chart.toPixmap(chart.width(), chart.height()).toImage();
     const QColor pen =
         style == ChartStyle::kBars ? chart.bars()->pen().color() : chart.line()->pen().color();
@@ -221,19 +224,20 @@ TEST(ChannelChartGrowthTest, AppendingGivesTheChartDrawnAtOnce) {
       ChannelChart grown;
       grown.resize(657, 249);
       LoadState partial;
-      grown.Draw(partial, 3, style);
+      grown.Draw(partial, 5, style);
       for (const std::size_t step : growth) {
         const std::size_t first = partial.Records.size();
         for (std::size_t i = first; i < first + step; ++i) {
           TelemetryRecord record;
           record.SetRxTime(testing::RxTimeAt(static_cast<int>(i)));
-          record.Values[3] = i > 100 ? -3.0 * i : 2.0 * i;
+          // EPS temperature: rising, then falling below zero
+          record.Values.raw[5] = static_cast<std::uint8_t>(i > 100 ? (200 - i) % 60 : 60 + i);
           partial.Records.push_back(record);
         }
         grown.Append(partial, first);
         ChannelChart drawn;
         drawn.resize(657, 249);
-        drawn.Draw(partial, 3, style);
+        drawn.Draw(partial, 5, style);
         SCOPED_TRACE(partial.Records.size());
         ExpectSameChart(grown, drawn);
       }
@@ -265,13 +269,13 @@ class ChartPointingTest : public ChannelChartTest {
     return {chart.xAxis->coordToPixel(key), chart.yAxis->coordToPixel(value)};
   }
   void DrawAndLayOut(const LoadState& state, ChartStyle style) {
-    chart.Draw(state, 2, style);
+    chart.Draw(state, 1, style);
     chart.replot();  // lays the axes out
   }
 };
 
 TEST_F(ChartPointingTest, ABarIsItsRecordFromBaseToValue) {
-  const LoadState state = StoreOf(5);  // channel 2: 20, 21, ..., 24
+  const LoadState state = StoreOf(5);  // channel 1: 20, 21, ..., 24
   DrawAndLayOut(state, ChartStyle::kBars);
   const struct {
     const char* where;
@@ -305,8 +309,8 @@ TEST_F(ChartPointingTest, WithMoreBarsThanPixelsAColumnIsItsRecords) {
   constexpr int kCount = 6000;
   constexpr int kPeak = 3001;  // record index
   LoadState state = StoreOf(kCount);
-  for (int i = 0; i < kCount; ++i) state.Records[static_cast<std::size_t>(i)].Values[2] = 10;
-  state.Records[kPeak].Values[2] = 100;
+  for (int i = 0; i < kCount; ++i) state.Records[static_cast<std::size_t>(i)].Values.raw[1] = 10;
+  state.Records[kPeak].Values.raw[1] = 100;
   DrawAndLayOut(state, ChartStyle::kBars);
   const BarSeries::Columns columns = chart.bars()->PixelColumns();
   ASSERT_TRUE(columns.dense);
