@@ -107,11 +107,12 @@ InputFormat FormatOf(const std::string& file) {
 class StreamingDecode {
  public:
   StreamingDecode(const Options& options, const CsvOptions& csv, std::FILE* err)
-      : options_(options), lines_(csv), err_(err), buffer_(CsvHeader(csv)) {}
+      : options_(options), lines_(csv), err_(err), header_(CsvHeader(csv)) {}
 
   // Returns false when no input could be read at all.
   bool Run(const std::function<bool(std::string_view)>& write) {
     write_ = &write;
+    writeFailed_ = !write(header_);
     for (const std::string& file : options_.files) {
       const InputFormat format = options_.format.value_or(FormatOf(file));
       const ReadResult result =
@@ -148,23 +149,21 @@ class StreamingDecode {
   // Formats the records decoded so far and lets go of them.
   bool Drain() {
     for (const TelemetryRecord& record : state_.Records) {
-      lines_.AppendLine(buffer_, record);
-      if (buffer_.size() >= kFlushAt) Flush();
+      if (!writeFailed_ && !buffer_.Add(lines_, record, *write_)) writeFailed_ = true;
     }
     state_.Records.clear();
     return !writeFailed_;
   }
 
   void Flush() {
-    if (!buffer_.empty() && !writeFailed_) writeFailed_ = !(*write_)(buffer_);
-    buffer_.clear();
+    if (!writeFailed_ && !buffer_.Flush(*write_)) writeFailed_ = true;
   }
 
-  static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
   const Options& options_;
-  CsvLineWriter lines_;
+  const CsvLineWriter lines_;
   std::FILE* err_;
-  std::string buffer_;
+  std::string header_;
+  CsvBuffer buffer_;
   LoadState state_;
   const std::function<bool(std::string_view)>* write_ = nullptr;
   int readable_ = 0;

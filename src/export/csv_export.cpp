@@ -1,6 +1,7 @@
 #include "export/csv_export.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "decoding/channels.h"
 #include "decoding/fixed_decimal.h"
@@ -9,7 +10,6 @@ namespace tovrik {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::size_t kFlushAt = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -38,35 +38,48 @@ CsvLineWriter::CsvLineWriter(const CsvOptions& options) : full_(options.full) {
 }
 
 void CsvLineWriter::AppendLine(std::string& out, const TelemetryRecord& record) const {
-  out.append(record.RxTime());
-  out += ';';
+  const std::size_t start = out.size();
+  out.resize(start + kMaxLineLength);
+  char* const end = Write(out.data() + start, record);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+char* CsvLineWriter::Write(char* p, const TelemetryRecord& record) const {
+  // The receive time lies in a 19-character array: copying all of it is a fixed-size move.
+  const std::string_view rxTime = record.RxTime();
+  std::memcpy(p, rxTime.data(), TelemetryRecord::kMaxRxTimeLength);
+  p += rxTime.size();
+  *p++ = ';';
   if (full_) {
-    out.append(record.Callsigns());
-    out += ';';
-    out.append(record.ObcTime(ObcTimeStyle::kFull));
-    out += ';';
+    const std::string_view callsigns = record.Callsigns();
+    std::memcpy(p, callsigns.data(), callsigns.size());
+    p += callsigns.size();
+    *p++ = ';';
+    const std::string obcTime = record.ObcTime(ObcTimeStyle::kFull);
+    std::memcpy(p, obcTime.data(), std::min<std::size_t>(obcTime.size(), 19));
+    p += std::min<std::size_t>(obcTime.size(), 19);
+    *p++ = ';';
   }
   for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
     const ValueText& cell = values_[channel][record.Values.raw[channel]];
-    out.append(cell.text.data(), cell.length);
+    std::memcpy(p, cell.text.data(), cell.text.size());  // a fixed size: one or two moves
+    p += cell.length;
   }
-  out.append(kLineEnd);
+  *p++ = '\r';
+  *p++ = '\n';
+  return p;
 }
 
 WriteResult WriteCsvExport(const std::filesystem::path& path, const LoadState& state,
                            const CsvOptions& options) {
   return WriteFileAtomically(path, [&](const auto& write) {
-    std::string buffer = CsvHeader(options);
-    buffer.reserve(kFlushAt + 256);
-    CsvLineWriter lines(options);
+    if (!write(CsvHeader(options))) return;
+    const CsvLineWriter lines(options);
+    CsvBuffer buffer;
     for (const TelemetryRecord& record : state.Records) {
-      lines.AppendLine(buffer, record);
-      if (buffer.size() >= kFlushAt) {
-        if (!write(buffer)) return;
-        buffer.clear();
-      }
+      if (!buffer.Add(lines, record, write)) return;
     }
-    write(buffer);
+    buffer.Flush(write);
   });
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "decoding/channels.h"
 #include "decoding/load_state.h"
@@ -26,8 +27,13 @@ std::string CsvHeader(const CsvOptions& options);
 // possible values, so their texts are formatted once, when the writer is made.
 class CsvLineWriter {
  public:
+  // The most a line takes, with room for the fixed-size copies Write makes.
+  static constexpr std::size_t kMaxLineLength = 384;
+
   explicit CsvLineWriter(const CsvOptions& options);
   void AppendLine(std::string& out, const TelemetryRecord& record) const;
+  // Writes the line at `out`, which has room for kMaxLineLength bytes; returns its end.
+  char* Write(char* out, const TelemetryRecord& record) const;
 
  private:
   struct ValueText {
@@ -36,6 +42,31 @@ class CsvLineWriter {
   };
   bool full_;
   std::array<std::array<ValueText, 256>, kChannelCount> values_;
+};
+
+// Collects CSV lines in a block of about a megabyte and hands each full block on.
+class CsvBuffer {
+ public:
+  CsvBuffer() : block_(kBlock + CsvLineWriter::kMaxLineLength) {}
+
+  // Adds the record's line; false when handing on a full block failed.
+  template <typename Write>
+  bool Add(const CsvLineWriter& lines, const TelemetryRecord& record, const Write& write) {
+    end_ = static_cast<std::size_t>(lines.Write(block_.data() + end_, record) - block_.data());
+    return end_ < kBlock || Flush(write);
+  }
+
+  template <typename Write>
+  bool Flush(const Write& write) {
+    const bool ok = end_ == 0 || write(std::string_view(block_.data(), end_));
+    end_ = 0;
+    return ok;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::vector<char> block_;
+  std::size_t end_ = 0;
 };
 
 // Writes the whole export of `state` to `path` through a temporary file.
