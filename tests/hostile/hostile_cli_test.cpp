@@ -15,6 +15,7 @@
 #include "decoding/kiss_reader.h"
 #include "export/atomic_file.h"
 #include "export/tlm_report.h"
+#include "support/cli_run.h"
 #include "support/fixtures.h"
 
 namespace tovrik {
@@ -29,26 +30,9 @@ using testing::KissTimeFrame;
 using testing::TempDir;
 using testing::WorkedExample;
 
-struct CliRun {
-  int status;
-  std::string out, err;
-};
-
-std::string Drain(std::FILE* f) {
-  std::rewind(f);
-  std::string text;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
-
-CliRun Decode(std::vector<std::string> args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int status = RunDecode(args, out, err);
-  return {status, Drain(out), Drain(err)};
-}
+using testing::CliRun;
+using testing::Decode;
+using testing::Drain;
 
 // The decoder run in a child process that has dropped root for the unprivileged "nobody";
 // nullopt when the child could not drop it.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/cli_run.h"
 #include "support/fixtures.h"
 
 namespace tovrik {
@@ -13,26 +14,9 @@ using testing::KissDataFrame;
 using testing::KissTimeFrame;
 using testing::WorkedExample;
 
-struct CliRun {
-  int status;
-  std::string out, err;
-};
-
-std::string Drain(std::FILE* f) {
-  std::rewind(f);
-  std::string text;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
-
-CliRun Decode(std::vector<std::string> args, std::string_view separator = ".") {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int status = RunDecode(args, out, err, separator);
-  return {status, Drain(out), Drain(err)};
-}
+using testing::CliRun;
+using testing::Decode;
+using testing::Drain;
 
 const std::string kExampleLine = "7.5;120.0;100.0;50.0;21.3;-2.3;10.0;\r\n";
 const std::string kHeader =

@@ -194,24 +194,13 @@ TEST_F(ScreenshotTest, AnUnwritableBmpStopsBeforeThePng) {
 TEST_F(ScreenshotTest, AnUnwritablePngKeepsTheBmpAndSaysSo) {
   ASSERT_TRUE(w.Load(LoadKind::kKiss, {Kiss("pass3.kss", 3)}));
   QDir().mkpath(shotsFolder + "pass3.png");  // a folder where the PNG would go
-  QString title, text;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      title = box->windowTitle();
-      text = box->text();
-      icon = box->icon();
-      box->accept();
-    }
-  });
-  closer.start(10);
-  Child<QPushButton>(form(), "Command1")->click();
-  closer.stop();
+  const testing::MessageBoxSeen box =
+      testing::AcceptMessageBox([&] { Child<QPushButton>(form(), "Command1")->click(); });
   EXPECT_EQ(Status(), shotsFolder + "pass3.bmp saved");
-  EXPECT_EQ(title, "Error");
-  EXPECT_EQ(icon, QMessageBox::Information);
-  EXPECT_TRUE(text.startsWith(shotsFolder + "pass3.png could not be written"));
+  EXPECT_EQ(box.title, "Error");
+  EXPECT_EQ(box.icon, QMessageBox::Information);
+  EXPECT_EQ(box.buttons, QMessageBox::Ok);
+  EXPECT_TRUE(box.text.startsWith(shotsFolder + "pass3.png could not be written"));
   EXPECT_TRUE(QFile::exists(shotsFolder + "pass3.bmp"));
   EXPECT_TRUE(ButtonsVisible());
 }

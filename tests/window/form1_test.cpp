@@ -299,25 +299,13 @@ TEST_F(Form1Test, TooManyFilesShowsTheMessageAndChangesNothing) {
   ASSERT_TRUE(w.Load(LoadKind::kKiss, {a}));
   const QString shown = RecordsShown();
 
-  QString text, title;
-  QMessageBox::StandardButtons buttons;
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      text = box->text();
-      title = box->windowTitle();
-      buttons = box->standardButtons();
-      box->accept();
-    }
-  });
-  closer.start(10);
   w.chooser->Answer({FileChoice::Status::kTooMany, {}});
-  Action("MenuFileOpen")->trigger();
-  closer.stop();
+  const testing::MessageBoxSeen box =
+      testing::AcceptMessageBox([&] { Action("MenuFileOpen")->trigger(); });
 
-  EXPECT_EQ(text, "Es wurden zu viele Dateien ausgewählt!");
-  EXPECT_EQ(title, "TOVRIK Telemetry Decoder");
-  EXPECT_EQ(buttons, QMessageBox::Ok);
+  EXPECT_EQ(box.text, "Es wurden zu viele Dateien ausgewählt!");
+  EXPECT_EQ(box.title, "TOVRIK Telemetry Decoder");
+  EXPECT_EQ(box.buttons, QMessageBox::Ok);
   EXPECT_FALSE(form().isLoading());
   EXPECT_EQ(form().store().RecordCount(), 4u);
   EXPECT_EQ(form().currentFile(), a);

@@ -1,6 +1,9 @@
 // Fixtures of the window tests: see window_fixtures.h.
 #include "window_fixtures.h"
 
+#include <QApplication>
+#include <QTimer>
+
 #include <QAction>
 #include <QFile>
 #include <QSignalSpy>
@@ -125,6 +128,21 @@ bool WindowUnderTest::WaitForLoad() {
   if (!form->isLoading()) return false;
   QSignalSpy finished(form.get(), &Form1::loadFinished);
   return finished.wait(60000);
+}
+
+MessageBoxSeen AcceptMessageBox(const std::function<void()>& action) {
+  MessageBoxSeen seen;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      seen = {true, box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+      box->accept();
+    }
+  });
+  closer.start(10);
+  action();
+  closer.stop();
+  return seen;
 }
 
 }  // namespace tovrik::testing

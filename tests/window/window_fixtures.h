@@ -2,6 +2,7 @@
 // and written to a temporary folder, a file chooser the tests script, and load helpers.
 #pragma once
 
+#include <QMessageBox>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -9,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -105,6 +107,17 @@ struct WindowUnderTest {
   ScriptedAsker* asker;      // owned by the window
   std::unique_ptr<Form1> form;
 };
+
+// What a message box showed.
+struct MessageBoxSeen {
+  bool shown = false;
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+};
+
+// Runs `action`, accepting the modal message box it opens; returns what the box showed.
+MessageBoxSeen AcceptMessageBox(const std::function<void()>& action);
 
 // Named children of the window.
 template <typename T>
