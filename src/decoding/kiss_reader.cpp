@@ -10,9 +10,11 @@
 namespace tovrik {
 
 KissFrameKind HandleKissFrame(FrameBytes frame, LoadState& state) {
-  if (auto text = BinaryTimeFrameText(frame)) {
-    state.LastRxTime = std::move(*text);
-    return KissFrameKind::kTime;
+  if (frame.size() == kBinaryTimeFrameLength) {
+    if (auto text = BinaryTimeFrameText(frame)) {
+      state.LastRxTime = std::move(*text);
+      return KissFrameKind::kTime;
+    }
   }
   KissFrameKind kind = KissFrameKind::kOther;
   if (ContainsDateTime(frame)) {

@@ -37,9 +37,12 @@ bool ContainsDateTime(std::span<const std::uint8_t> bytes) noexcept {
 }
 
 std::optional<std::string> BinaryTimeFrameText(std::span<const std::uint8_t> frame) {
-  if (frame.size() != 9 || (frame[0] & 0x0F) != kKissTimestampCommand) return std::nullopt;
+  if (frame.size() != kBinaryTimeFrameLength || (frame[0] & 0x0F) != kKissTimestampCommand) {
+    return std::nullopt;
+  }
   std::uint64_t milliseconds = 0;
-  for (std::size_t i = 1; i < 9; ++i) milliseconds = milliseconds << 8 | frame[i];
+  for (std::size_t i = 1; i < kBinaryTimeFrameLength; ++i)
+    milliseconds = milliseconds << 8 | frame[i];
   constexpr std::uint64_t kLastSecond = 253402300799;  // 9999-12-31 23:59:59
   const std::uint64_t seconds = milliseconds / 1000;
   if (seconds > kLastSecond) return std::nullopt;
