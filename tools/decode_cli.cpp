@@ -23,7 +23,7 @@ struct Options {
   bool full = false;
   std::optional<std::string> output;
   std::vector<std::string> files;
-  std::optional<TncAddress> connect;
+  std::optional<HostPort> connect;
   bool help = false;
 };
 
@@ -63,7 +63,7 @@ bool ParseArguments(std::span<const std::string> args, Options& options, std::st
         error = "--connect needs HOST:PORT";
         return false;
       }
-      options.connect = ParseTncAddress(args[i]);
+      options.connect = ParseHostPort(args[i]);
       if (!options.connect) {
         error = "'" + args[i] + "' is not HOST:PORT";
         return false;
@@ -173,7 +173,7 @@ class StreamingDecode {
 };
 
 // Prints one line per beacon as it arrives, until stopped.
-int RunLive(const TncAddress& address, const CsvOptions& csv, std::FILE* out, std::FILE* err,
+int RunLive(const HostPort& address, const CsvOptions& csv, std::FILE* out, std::FILE* err,
             const std::function<bool()>& stopRequested) {
   const std::string header = CsvHeader(csv);
   std::fwrite(header.data(), 1, header.size(), out);

@@ -20,29 +20,6 @@
 
 namespace tovrik {
 
-std::optional<TncAddress> ParseTncAddress(const std::string& text) {
-  std::string host;
-  std::string port;
-  if (text.starts_with("[")) {
-    const auto close = text.find("]:");
-    if (close == std::string::npos) return std::nullopt;
-    host = text.substr(1, close - 1);
-    port = text.substr(close + 2);
-  } else {
-    const auto colon = text.rfind(':');
-    if (colon == std::string::npos) return std::nullopt;
-    host = text.substr(0, colon);
-    port = text.substr(colon + 1);
-  }
-  if (host.empty() || port.empty() || port.size() > 5 ||
-      !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  const int number = std::stoi(port);
-  if (number < 1 || number > 65535) return std::nullopt;
-  return TncAddress{host, static_cast<std::uint16_t>(number)};
-}
-
 #if TOVRIK_HAVE_SOCKETS
 namespace {
 
@@ -80,7 +57,7 @@ bool WaitFor(int fd, short events, const std::function<bool()>& stop, int timeou
 }
 
 // Connects with a timeout, trying every address the host has.
-Socket Connect(const TncAddress& address, const std::function<bool()>& stop, std::string& error) {
+Socket Connect(const HostPort& address, const std::function<bool()>& stop, std::string& error) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -126,7 +103,7 @@ void Pause(int seconds, const std::function<bool()>& stop) {
 
 }  // namespace
 
-bool RunTncSession(const TncAddress& address, const TncSessionHooks& hooks, std::FILE* err) {
+bool RunTncSession(const HostPort& address, const TncSessionHooks& hooks, std::FILE* err) {
   const auto stopped = [&] { return hooks.stopRequested && hooks.stopRequested(); };
   const std::string name = address.host + ":" + std::to_string(address.port);
   int backoff = 1;
@@ -164,7 +141,7 @@ bool RunTncSession(const TncAddress& address, const TncSessionHooks& hooks, std:
 
 #else
 
-bool RunTncSession(const TncAddress&, const TncSessionHooks&, std::FILE* err) {
+bool RunTncSession(const HostPort&, const TncSessionHooks&, std::FILE* err) {
   std::fprintf(err, "tovrik-decode: live input needs sockets, which this platform lacks\n");
   return false;
 }

@@ -9,15 +9,9 @@
 #include <span>
 #include <string>
 
+#include "decoding/host_port.h"
+
 namespace tovrik {
-
-struct TncAddress {
-  std::string host;
-  std::uint16_t port = 0;
-};
-
-// "HOST:PORT" or "[IPv6]:PORT"; nothing when it is not of that form.
-std::optional<TncAddress> ParseTncAddress(const std::string& text);
 
 struct TncSessionHooks {
   std::function<void(std::span<const std::uint8_t>)> onBytes;
@@ -27,6 +21,6 @@ struct TncSessionHooks {
 
 // Runs until stopRequested() says so. Status messages go to `err`. Returns false when the
 // platform has no sockets.
-bool RunTncSession(const TncAddress& address, const TncSessionHooks& hooks, std::FILE* err);
+bool RunTncSession(const HostPort& address, const TncSessionHooks& hooks, std::FILE* err);
 
 }  // namespace tovrik

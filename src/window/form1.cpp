@@ -194,7 +194,7 @@ Form1::Form1(std::unique_ptr<FileChooser> chooser, std::unique_ptr<TncAddressAsk
   ImagePath = config.imagePath;
   Command1->setVisible(config.screenshotVisible);
   tncAddress_ =
-      ParseHostPort(config.tncAddress).value_or(*ParseHostPort(kDefaultTncAddress.toString()));
+      ParseHostPort(config.tncAddress.toStdString()).value_or(*ParseHostPort(kDefaultTncAddress));
   MSChart1->Draw(store_, CurrentChannel, ChartStyle::kBars);
 
   setAcceptDrops(true);

@@ -10,30 +10,6 @@
 
 namespace tovrik {
 
-std::optional<HostPort> ParseHostPort(const QString& text) {
-  const QString trimmed = text.trimmed();
-  QString host, port;
-  if (trimmed.startsWith(u'[')) {
-    const qsizetype close = trimmed.indexOf(QStringLiteral("]:"));
-    if (close < 0) return std::nullopt;
-    host = trimmed.mid(1, close - 1);
-    port = trimmed.mid(close + 2);
-  } else {
-    const qsizetype colon = trimmed.lastIndexOf(u':');
-    if (colon < 0) return std::nullopt;
-    host = trimmed.left(colon);
-    port = trimmed.mid(colon + 1);
-  }
-  // Digits only: toUInt() alone would also take "+80" and " 80".
-  const bool digits =
-      !port.isEmpty() && port.size() <= 5 &&
-      std::all_of(port.begin(), port.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-  const bool spaced = std::any_of(host.begin(), host.end(), [](QChar c) { return c.isSpace(); });
-  const uint number = digits ? port.toUInt() : 0;
-  if (host.isEmpty() || spaced || number < 1 || number > 65535) return std::nullopt;
-  return HostPort{host, static_cast<quint16>(number)};
-}
-
 QString LiveLogName(const QDateTime& startUtc) {
   return QStringLiteral("live-") + startUtc.toString(QStringLiteral("yyyy-MM-dd_HHmmss")) +
          QStringLiteral(".kss");
@@ -48,7 +24,7 @@ LiveSession::LiveSession(HostPort address, LoadState& store, QString logFolder, 
   connect(&retryTimer_, &QTimer::timeout, this, [this] {
     emit statusChanged(tr("Connecting to %1").arg(Name()));
     socket_.abort();  // a socket still closing would refuse to connect
-    socket_.connectToHost(address_.host, address_.port);
+    socket_.connectToHost(QString::fromStdString(address_.host), address_.port);
   });
   connect(&socket_, &QTcpSocket::connected, this, &LiveSession::OnConnected);
   connect(&socket_, &QTcpSocket::readyRead, this, &LiveSession::OnReadyRead);
@@ -75,11 +51,7 @@ void LiveSession::SetRetryPauses(int firstMs, int lastMs) {
   lastPauseMs_ = lastMs;
 }
 
-QString LiveSession::Name() const {
-  return address_.host.contains(u':')
-             ? QStringLiteral("[%1]:%2").arg(address_.host).arg(address_.port)
-             : QStringLiteral("%1:%2").arg(address_.host).arg(address_.port);
-}
+QString LiveSession::Name() const { return QString::fromStdString(address_.ToString()); }
 
 bool LiveSession::Start(QString* error) {
   if (running_) return true;
@@ -106,7 +78,7 @@ bool LiveSession::Start(QString* error) {
   running_ = true;
   pauseMs_ = firstPauseMs_;
   emit statusChanged(tr("Connecting to %1").arg(Name()));
-  socket_.connectToHost(address_.host, address_.port);
+  socket_.connectToHost(QString::fromStdString(address_.host), address_.port);
   return true;
 }
 

@@ -13,22 +13,11 @@
 #include <optional>
 #include <vector>
 
+#include "decoding/host_port.h"
 #include "decoding/live_decoder.h"
 #include "decoding/load_state.h"
 
 namespace tovrik {
-
-// The TNC address when nothing else is said: Dire Wolf's KISS port on this computer.
-inline constexpr QStringView kDefaultTncAddress = u"127.0.0.1:8001";
-
-struct HostPort {
-  QString host;
-  quint16 port = 0;
-};
-
-// "HOST:PORT" or "[IPv6]:PORT" with a port of 1..65535 in digits and a host without
-// spaces; nothing otherwise.
-std::optional<HostPort> ParseHostPort(const QString& text);
 
 // The log's name for a session started at `startUtc`: "live-2026-12-12_101500.kss". A
 // second session started within the same second gets "live-2026-12-12_101500-2.kss".

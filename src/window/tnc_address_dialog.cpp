@@ -11,7 +11,7 @@ namespace tovrik {
 
 TncAddressDialog::TncAddressDialog(const HostPort& suggested, QWidget* parent)
     : QDialog(parent),
-      host_(new QLineEdit(suggested.host, this)),
+      host_(new QLineEdit(QString::fromStdString(suggested.host), this)),
       port_(new QSpinBox(this)),
       buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
   setObjectName(QStringLiteral("TncAddressDialog"));
@@ -35,16 +35,13 @@ TncAddressDialog::TncAddressDialog(const HostPort& suggested, QWidget* parent)
 HostPort TncAddressDialog::address() const {
   QString host = host_->text().trimmed();
   if (host.startsWith(u'[') && host.endsWith(u']')) host = host.mid(1, host.size() - 2);
-  return {host, static_cast<quint16>(port_->value())};
+  return {host.toStdString(), static_cast<std::uint16_t>(port_->value())};
 }
 
 void TncAddressDialog::UpdateOk() {
   // The same rules as a "HOST:PORT" line.
-  const HostPort entered = address();
-  const QString line = entered.host.contains(u':')
-                           ? QStringLiteral("[%1]:%2").arg(entered.host).arg(entered.port)
-                           : QStringLiteral("%1:%2").arg(entered.host).arg(entered.port);
-  buttons_->button(QDialogButtonBox::Ok)->setEnabled(ParseHostPort(line).has_value());
+  buttons_->button(QDialogButtonBox::Ok)
+      ->setEnabled(ParseHostPort(address().ToString()).has_value());
 }
 
 std::optional<HostPort> DialogTncAddressAsker::Ask(QWidget* parent, const HostPort& suggested) {

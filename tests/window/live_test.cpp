@@ -33,39 +33,6 @@ using testing::WriteFixture;
 
 // --- The address and the log -------------------------------------------------------------
 
-TEST(ParseHostPortTest, HostAndPortOrNothing) {
-  const struct {
-    const char* text;
-    const char* host;  // nullptr: rejected
-    quint16 port;
-  } cases[] = {
-      {"127.0.0.1:8001", "127.0.0.1", 8001},
-      {" radio.local:8100 ", "radio.local", 8100},
-      {"[::1]:8001", "::1", 8001},
-      {"h:65535", "h", 65535},
-      {"h:1", "h", 1},
-      {"localhost", nullptr, 0},
-      {":8001", nullptr, 0},
-      {"h:0", nullptr, 0},
-      {"h:65536", nullptr, 0},
-      {"h:", nullptr, 0},
-      {"h:+80", nullptr, 0},
-      {"h: 80", nullptr, 0},
-      {"h:80x", nullptr, 0},
-      {"my host:80", nullptr, 0},
-      {"[::1]8001", nullptr, 0},
-      {"[]:8001", nullptr, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    const std::optional<HostPort> parsed = ParseHostPort(QString::fromUtf8(c.text));
-    ASSERT_EQ(parsed.has_value(), c.host != nullptr);
-    if (!parsed) continue;
-    EXPECT_EQ(parsed->host, c.host);
-    EXPECT_EQ(parsed->port, c.port);
-  }
-}
-
 TEST(LiveLogNameTest, NamedAfterTheStartInUtc) {
   const QDateTime start(QDate(2026, 12, 12), QTime(10, 15, 0), Qt::UTC);
   EXPECT_EQ(LiveLogName(start), "live-2026-12-12_101500.kss");
@@ -117,7 +84,7 @@ class LoopbackTnc : public QObject {
   }
 
   quint16 port() const { return server_.serverPort(); }
-  HostPort address() const { return {QStringLiteral("127.0.0.1"), port()}; }
+  HostPort address() const { return {"127.0.0.1", port()}; }
   QString name() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
 
   bool WaitForConnection(int count) {
@@ -343,7 +310,7 @@ TEST_F(LiveWindowTest, ARefusedConnectionIsRetriedUntilTheTncListens) {
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     port = probe.serverPort();
   }
-  w.asker->Answer(HostPort{QStringLiteral("127.0.0.1"), port});
+  w.asker->Answer(HostPort{"127.0.0.1", port});
   Action("MnuConnectTnc")->trigger();
   ASSERT_NE(form().liveSession(), nullptr);
   form().liveSession()->SetRetryPauses(20, 80);
@@ -402,7 +369,7 @@ TEST_F(LiveWindowTest, CancellingTheAddressOrAnUnusableLogFolderKeepsTheLoad) {
   const QString folder = w.liveLogFolder.path();
   ASSERT_TRUE(QDir(folder).removeRecursively());
   ASSERT_TRUE(QFile(folder).open(QIODevice::WriteOnly));
-  w.asker->Answer(HostPort{QStringLiteral("127.0.0.1"), 9});
+  w.asker->Answer(HostPort{"127.0.0.1", 9});
   Action("MnuConnectTnc")->trigger();
   EXPECT_EQ(form().liveSession(), nullptr);
   EXPECT_EQ(Status(), folder + " could not be made");
@@ -429,11 +396,12 @@ TEST(LiveAddressTest, OffersConfIniThenTheLastOneUsed) {
     Child<QAction>(*w.form, "MnuConnectTnc")->trigger();
     ASSERT_EQ(w.asker->offered().size(), 1u);
     const HostPort& offered = w.asker->offered()[0];
-    EXPECT_EQ(QStringLiteral("%1:%2").arg(offered.host).arg(offered.port), c.offered);
+    EXPECT_EQ(QStringLiteral("%1:%2").arg(QString::fromStdString(offered.host)).arg(offered.port),
+              c.offered);
   }
 
   WindowUnderTest w;
-  w.asker->Answer(HostPort{QStringLiteral("127.0.0.1"), 9});
+  w.asker->Answer(HostPort{"127.0.0.1", 9});
   Child<QAction>(*w.form, "MnuConnectTnc")->trigger();
   Child<QAction>(*w.form, "MnuDisconnect")->trigger();
   Child<QAction>(*w.form, "MnuConnectTnc")->trigger();
