@@ -34,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TelemetryRecord& a = whole.Records[i];
     const TelemetryRecord& b = pieces.Records[i];
     if (a.RxTime() != b.RxTime() || a.Callsigns() != b.Callsigns() ||
-        a.ObcSeconds() != b.ObcSeconds() ||
-        a.Values != b.Values) {
+        a.ObcSeconds() != b.ObcSeconds() || a.Values != b.Values) {
       std::abort();
     }
   }

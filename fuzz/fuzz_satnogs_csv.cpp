@@ -29,8 +29,7 @@ std::vector<std::string_view> Lines(std::string_view text) {
 
 bool SameRecord(const tovrik::TelemetryRecord& a, const tovrik::TelemetryRecord& b) {
   return a.RxTime() == b.RxTime() && a.Callsigns() == b.Callsigns() &&
-         a.ObcSeconds() == b.ObcSeconds() &&
-         a.Values == b.Values;
+         a.ObcSeconds() == b.ObcSeconds() && a.Values == b.Values;
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <QColor>
 #include <QFont>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
@@ -14,16 +13,10 @@
 #include <QStyle>
 
 #include "about/program_icon.h"
+#include "layout/classic_layout.h"
 
 namespace tovrik {
 namespace {
-
-constexpr int kTwipsPerPixel = 15;
-
-constexpr QRect FromTwips(int left, int top, int width, int height) {
-  return QRect(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
-               height / kTwipsPerPixel);
-}
 
 constexpr QSize kClientSize(8805 / kTwipsPerPixel, 4260 / kTwipsPerPixel);
 
@@ -32,30 +25,9 @@ const QColor kBlack(0, 0, 0);
 const QColor kLinkBlue(0, 0, 255);
 const QColor kDisclaimerGrey(128, 128, 128);
 
-constexpr char kDialogFamily[] = "MS Sans Serif";
-constexpr char kDisclaimerFamily[] = "Arial";
+constexpr QStringView kDisclaimerFamily = u"Arial";
 constexpr qreal kDialogPoints = 8.25;
 constexpr qreal kTitlePoints = 13.5;
-
-QString ToQString(std::string_view text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// `family` where the system has it, otherwise the platform's sans-serif face.
-QFont DialogFont(const char* family, qreal points) {
-  QFont font;
-  font.setStyleHint(QFont::SansSerif);
-  const QString wanted = QString::fromLatin1(family);
-  font.setFamily(QFontDatabase::hasFamily(wanted) ? wanted : font.defaultFamily());
-  font.setPointSizeF(points);
-  return font;
-}
-
-void SetTextColour(QWidget* widget, const QColor& colour) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  widget->setPalette(palette);
-}
 
 // A plain label: top-left aligned text in the dialog font, no interaction.
 QLabel* AddLabel(QWidget* container, const char* name, const QRect& geometry, const QString& text) {
@@ -63,7 +35,7 @@ QLabel* AddLabel(QWidget* container, const char* name, const QRect& geometry, co
   label->setObjectName(QString::fromLatin1(name));
   label->setGeometry(geometry);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label->setFont(DialogFont(kDialogFamily, kDialogPoints));
+  label->setFont(ClassicFont(kDialogPoints));
   return label;
 }
 
@@ -85,14 +57,14 @@ void MakeLinkStyle(QLabel* label) {
   QFont font = label->font();
   font.setUnderline(true);
   label->setFont(font);
-  SetTextColour(label, kLinkBlue);
+  SetColour(label, QPalette::WindowText, kLinkBlue);
 }
 
 }  // namespace
 
 QString VersionLine() {
-  return QStringLiteral("Version ") + ToQString(kProgramVersion) + QStringLiteral("    (") +
-         ToQString(kReleaseDate) + QStringLiteral(")");
+  return QStringLiteral("Version ") + Latin1(kProgramVersion) + QStringLiteral("    (") +
+         Latin1(kReleaseDate) + QStringLiteral(")");
 }
 
 Info::Info()
@@ -108,17 +80,17 @@ Info::Info()
   setAutoFillBackground(true);
 
   // Label1: the program's name.
-  QLabel* name = AddLabel(this, "Label1", FromTwips(120, 120, 3855, 375), ToQString(kProgramName));
-  name->setFont(DialogFont(kDialogFamily, kTitlePoints));
+  QLabel* name = AddLabel(this, "Label1", FromTwips(120, 120, 3855, 375), Latin1(kProgramName));
+  name->setFont(ClassicFont(kTitlePoints));
   // Label3, Label10: the maker's notice.
-  AddLabel(this, "Label3", FromTwips(120, 600, 3255, 255), ToQString(kMakerNoticeLine1));
-  AddLabel(this, "Label10", FromTwips(120, 840, 3255, 255), ToQString(kMakerNoticeLine2));
+  AddLabel(this, "Label3", FromTwips(120, 600, 3255, 255), Latin1(kMakerNoticeLine1));
+  AddLabel(this, "Label10", FromTwips(120, 840, 3255, 255), Latin1(kMakerNoticeLine2));
   // Label8: the maker's name.
-  QLabel* maker = AddLabel(this, "Label8", FromTwips(120, 1080, 735, 255), ToQString(kMakerName));
+  QLabel* maker = AddLabel(this, "Label8", FromTwips(120, 1080, 735, 255), Latin1(kMakerName));
   QFont bold = maker->font();
   bold.setBold(true);
   maker->setFont(bold);
-  SetTextColour(maker, kBlack);
+  SetColour(maker, QPalette::WindowText, kBlack);
 
   // Frame1: a frame without caption around Label2, the version line.
   auto* frame = new QFrame(this);
@@ -129,17 +101,17 @@ Info::Info()
   version->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
   // Label6/Label4, Label7/Label5: the web and e-mail addresses, plain labels styled as links.
-  AddLabel(this, "Label6", FromTwips(120, 2280, 855, 255), ToQString(kHomepageCaption));
-  MakeLinkStyle(AddLabel(this, "Label4", FromTwips(1080, 2280, 1815, 255), ToQString(kHomepage)));
-  AddLabel(this, "Label7", FromTwips(120, 2520, 615, 255), ToQString(kEmailCaption));
-  MakeLinkStyle(AddLabel(this, "Label5", FromTwips(1080, 2520, 1815, 255), ToQString(kEmail)));
+  AddLabel(this, "Label6", FromTwips(120, 2280, 855, 255), Latin1(kHomepageCaption));
+  MakeLinkStyle(AddLabel(this, "Label4", FromTwips(1080, 2280, 1815, 255), Latin1(kHomepage)));
+  AddLabel(this, "Label7", FromTwips(120, 2520, 615, 255), Latin1(kEmailCaption));
+  MakeLinkStyle(AddLabel(this, "Label5", FromTwips(1080, 2520, 1815, 255), Latin1(kEmail)));
 
   // Label11: the warranty disclaimer.
   QLabel* disclaimer =
-      AddLabel(this, "Label11", FromTwips(120, 2880, 8535, 1215), ToQString(kDisclaimer));
-  disclaimer->setFont(DialogFont(kDisclaimerFamily, kDialogPoints));
+      AddLabel(this, "Label11", FromTwips(120, 2880, 8535, 1215), Latin1(kDisclaimer));
+  disclaimer->setFont(ClassicFont(kDialogPoints, false, kDisclaimerFamily));
   disclaimer->setWordWrap(true);
-  SetTextColour(disclaimer, kDisclaimerGrey);
+  SetColour(disclaimer, QPalette::WindowText, kDisclaimerGrey);
 
   // Image1: the program's picture at its natural size.
   auto* image = new QLabel(this);

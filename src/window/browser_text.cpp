@@ -28,12 +28,6 @@ std::string_view RowLabel(std::string_view rxTime) {
   return rxTime.substr(kStart, kLength);
 }
 
-QString KissProgressText(qint64 bytesRead, qint64 fileSize) {
-  if (fileSize <= 0) return QStringLiteral("0 %");
-  const qint64 percent = std::clamp<qint64>(bytesRead * 100 / fileSize, 0, 100);
-  return QStringLiteral("%1 %").arg(percent);
-}
-
 QString ChartTipText(qint64 position, std::string_view rxTime, const QString& value,
                      std::string_view unit) {
   QString text = QStringLiteral("#%1  %2  %3")

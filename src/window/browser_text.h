@@ -22,10 +22,6 @@ QString ValueText(double value, const QString& decimalSeparator);
 // "HH:MM:SS" of "YYYY-MM-DD HH:MM:SS"; empty for a receive time shorter than 12 characters.
 std::string_view RowLabel(std::string_view rxTime);
 
-// The progress shown in the position box while a KISS log is read: the share of its bytes
-// read, as "37 %".
-QString KissProgressText(qint64 bytesRead, qint64 fileSize);
-
 // The chart's tooltip for a record: "#12  2025-06-01 14:02:07  7.45 V" (no unit when it is
 // empty).
 QString ChartTipText(qint64 position, std::string_view rxTime, const QString& value,

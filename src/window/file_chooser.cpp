@@ -1,7 +1,6 @@
 // The open-file layer: see file_chooser.h.
 #include "window/file_chooser.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -37,13 +36,6 @@ FileChoice ChoiceFromSelection(const QStringList& paths) {
   FileChoice choice{FileChoice::Status::kChosen, {}};
   for (const QString& path : paths) choice.paths.append(QDir::toNativeSeparators(path));
   return choice;
-}
-
-QStringList SortLoadList(QStringList paths) {
-  QCollator collator;
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
-  std::stable_sort(paths.begin(), paths.end(), collator);
-  return paths;
 }
 
 FileChoice DialogFileChooser::Choose(QWidget* parent, QStringView filter) {

@@ -1,6 +1,6 @@
 // The open-file layer of the load commands: an interface the window asks for the files of a
 // load, its implementation with Qt's file dialog, and the rules the dialog's result keeps
-// (filters, the 2048-character selection limit, the load's sorted order).
+// (filters, the 2048-character selection limit).
 #pragma once
 
 #include <QString>
@@ -50,8 +50,5 @@ bool FitsSelectionBuffer(QStringView folder, const QStringList& names);
 // What the dialog's selection of full paths means for the load: kCancelled for none, kTooMany
 // when the names do not fit the selection buffer, else the paths in the platform's form.
 FileChoice ChoiceFromSelection(const QStringList& paths);
-
-// The files of a load in reading order: sorted case-insensitively in the locale's collation.
-QStringList SortLoadList(QStringList paths);
 
 }  // namespace tovrik

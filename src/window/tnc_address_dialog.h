@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <optional>
 
-#include "window/live_session.h"
+#include "decoding/host_port.h"
 
 class QDialogButtonBox;
 class QLineEdit;

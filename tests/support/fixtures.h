@@ -1,10 +1,14 @@
 // Small builders for test inputs: beacons, KISS framing, SatNOGS lines, temporary folders.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,9 +85,58 @@ inline std::string ToHex(const Bytes& bytes) {
   return hex;
 }
 
-// "TIME|HEX" as a SatNOGS export writes it (without line end).
-inline std::string SatnogsLine(std::string_view time, const Bytes& frame) {
-  return std::string(time) + "|" + ToHex(frame);
+// "TIME|HEX" as a SatNOGS export writes it, without line end: the tests say which.
+inline std::string SatnogsLine(std::string_view time, std::span<const std::uint8_t> frame) {
+  return std::string(time) + "|" + ToHex(Bytes(frame.begin(), frame.end()));
+}
+
+// --- Beacons and logs of many records --------------------------------------------------------
+
+using BeaconFrame = std::array<std::uint8_t, 46>;
+
+// The worked example as a fixed-size beacon.
+inline BeaconFrame ExampleBeacon() {
+  const Bytes bytes = WorkedExample();
+  BeaconFrame beacon{};
+  std::copy_n(bytes.begin(), beacon.size(), beacon.begin());
+  return beacon;
+}
+
+// The example with the battery voltage byte set to `raw` ((raw + 60) / 20 V).
+inline BeaconFrame BeaconWithVoltage(std::uint8_t raw) {
+  BeaconFrame beacon = ExampleBeacon();
+  beacon[36] = raw;
+  return beacon;
+}
+inline double VoltageOf(std::uint8_t raw) { return (raw + 60) / 20.0; }
+
+// KISS framing as text: FEND 0x00 payload FEND, FEND and FESC escaped. A receive time so
+// framed is a time frame.
+inline std::string KissFrame(std::string_view payload) {
+  const Bytes frame = KissDataFrame(Text(payload));
+  return std::string(frame.begin(), frame.end());
+}
+inline std::string KissBeaconFrame(const BeaconFrame& beacon) {
+  return KissFrame(std::string_view(reinterpret_cast<const char*>(beacon.data()), beacon.size()));
+}
+
+// The receive time of beacon `second` seconds after 2018-12-22 20:00:00.
+inline std::string RxTimeAt(int second) {
+  char text[32];
+  std::snprintf(text, sizeof text, "2018-12-22 %02d:%02d:%02d", 20 + second / 3600 % 4,
+                second / 60 % 60, second % 60);
+  return text;
+}
+
+// A KISS log of `count` beacons, beacon i (from 0) received at RxTimeAt(firstSecond + i),
+// with voltage byte (firstVoltage + i) mod 256.
+inline std::string KissLog(int count, int firstSecond = 0, std::uint8_t firstVoltage = 0) {
+  std::string log;
+  for (int i = 0; i < count; ++i) {
+    log += KissFrame(RxTimeAt(firstSecond + i));
+    log += KissBeaconFrame(BeaconWithVoltage(static_cast<std::uint8_t>(firstVoltage + i)));
+  }
+  return log;
 }
 
 }  // namespace tovrik::testing

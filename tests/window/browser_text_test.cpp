@@ -1,6 +1,7 @@
 // Texts of the record browser, the chart frame, the chart's category labels and tooltips;
 // where the browser's keys move it.
 #include "window/browser_text.h"
+#include "session/load_plan.h"
 
 #include <gtest/gtest.h>
 

@@ -15,6 +15,8 @@
 #include <QTimer>
 
 #include "support/temp_dirs.h"
+#include "window/browser_text.h"
+#include "window/channel_chart.h"
 #include "window/form1.h"
 #include "window/screenshot.h"
 #include "window_fixtures.h"
@@ -95,7 +97,7 @@ TEST_F(ExportsTest, ReportShowsTheDisplayedRecordAndTheCounters) {
 
   std::string export_;
   for (int i = 0; i < 4; ++i)
-    export_ += testing::SatnogsLine(testing::RxTimeAt(i), testing::ExampleBeacon());
+    export_ += testing::SatnogsLine(testing::RxTimeAt(i), testing::ExampleBeacon()) + "\r\n";
   export_ += "2018-12-22 20:00:09|86A2\r\n";  // a line without a beacon
   ASSERT_TRUE(w.Load(LoadKind::kSatnogs, {WriteFixture(w.dataFolder, "export.csv", export_)}));
   Trigger("WriteTLMFile");
@@ -103,6 +105,20 @@ TEST_F(ExportsTest, ReportShowsTheDisplayedRecordAndTheCounters) {
   ASSERT_EQ(satnogs.size(), 14);
   EXPECT_EQ(satnogs[11], "Total SATNOGS records: 5");
   EXPECT_EQ(satnogs[12], "valid TLM: 4");
+}
+
+// The report used to read its values back out of the value boxes, so whatever stood in them
+// went into the file; it now shows the record's own values.
+TEST_F(ExportsTest, ReportShowsTheRecordEvenWhenAValueBoxSaysOtherwise) {
+  ASSERT_TRUE(w.Load(LoadKind::kKiss, {Kiss("pass2.kss", 3)}));
+  Child<QScrollBar>(form(), "HScroll1")->setValue(2);
+  const QString shown = Child<QLineEdit>(form(), "Text1_0")->text();
+  Child<QLineEdit>(form(), "Text1_0")->setText("999.99");
+  Trigger("WriteTLMFile");
+  const QStringList lines = ReadText(Data("pass2.tlm")).split("\r\n");
+  ASSERT_EQ(lines.size(), 14);
+  EXPECT_EQ(shown, ValueText(testing::VoltageOf(1), QLocale().decimalPoint()));
+  EXPECT_EQ(lines[3], "Batt Voltage        " + shown + " V");
 }
 
 TEST_F(ExportsTest, FailedWritesSayWhatFailedAndKeepEarlierFiles) {

@@ -1,5 +1,6 @@
 // The open-file layer's rules: filters, the selection buffer limit, the load's order.
 #include "window/file_chooser.h"
+#include "session/load_plan.h"
 
 #include <gtest/gtest.h>
 

@@ -23,6 +23,7 @@
 #include "about/info.h"
 #include "decoding/channels.h"
 #include "window/browser_text.h"
+#include "window/channel_chart.h"
 #include "window_fixtures.h"
 
 namespace tovrik {
@@ -179,7 +180,7 @@ TEST_F(Form1Test, FilesChosenInReverseAreReadInSortedOrder) {
 TEST_F(Form1Test, SatnogsExportChoosesEpsTemperature) {
   std::string csv;
   for (int i = 4; i >= 0; --i)
-    csv += testing::SatnogsLine(testing::RxTimeAt(i), testing::ExampleBeacon());
+    csv += testing::SatnogsLine(testing::RxTimeAt(i), testing::ExampleBeacon()) + "\r\n";
   ASSERT_TRUE(w.Load(LoadKind::kSatnogs, {WriteFixture(w.dataFolder, "export.csv", csv)}));
 
   EXPECT_EQ(w.chooser->lastFilter(), kCsvFilter.toString());
@@ -372,7 +373,7 @@ TEST_F(Form1Test, ClosingTheWindowStopsTheLoad) {
 TEST_F(Form1Test, SatnogsLoadCountsLinesDownInThePositionBox) {
   std::string csv;
   for (int i = 0; i < 5000; ++i)
-    csv += testing::SatnogsLine(testing::RxTimeAt(i % 3600), testing::ExampleBeacon());
+    csv += testing::SatnogsLine(testing::RxTimeAt(i % 3600), testing::ExampleBeacon()) + "\r\n";
   const QString path = WriteFixture(w.dataFolder, "big.csv", csv);
   QStringList progress;
   QObject::connect(Box("Text2"), &QLineEdit::textChanged,

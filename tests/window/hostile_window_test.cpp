@@ -12,6 +12,7 @@
 #include <random>
 
 #include "support/temp_dirs.h"
+#include "window/channel_chart.h"
 #include "window/form1.h"
 #include "window_fixtures.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 using testing::Child;
 using testing::KissBeaconFrame;
-using testing::KissTimeFrame;
+using testing::KissFrame;
 using testing::WindowUnderTest;
 using testing::WriteFixture;
 
@@ -32,7 +33,7 @@ std::string RandomBytes(std::size_t size, unsigned seed) {
 }
 
 const std::string kBeacon =
-    KissTimeFrame("2018-12-22 20:15:33") + KissBeaconFrame(testing::ExampleBeacon());
+    KissFrame("2018-12-22 20:15:33") + KissBeaconFrame(testing::ExampleBeacon());
 
 struct InputCase {
   const char* name;
@@ -43,7 +44,8 @@ struct InputCase {
 };
 
 std::vector<InputCase> InputCases() {
-  const std::string line = testing::SatnogsLine("2018-12-22 20:15:33", testing::ExampleBeacon());
+  const std::string line =
+      testing::SatnogsLine("2018-12-22 20:15:33", testing::ExampleBeacon()) + "\r\n";
   return {
       {"an empty KISS log", LoadKind::kKiss,
        [](const QTemporaryDir& d) { return WriteFixture(d, "empty.kss", ""); }, 0, "empty.kss"},
@@ -119,7 +121,7 @@ TEST(HostileWindow, NonAsciiBytesOfATimeFrameShowAsTheirCharacters) {
   WindowUnderTest w;
   const QString path = WriteFixture(
       w.dataFolder, "latin.kss",
-      KissTimeFrame("\xE9t\xE9 2018-12-22 20:15:33") + KissBeaconFrame(testing::ExampleBeacon()));
+      KissFrame("\xE9t\xE9 2018-12-22 20:15:33") + KissBeaconFrame(testing::ExampleBeacon()));
   ASSERT_TRUE(w.Load(LoadKind::kKiss, {path}));
   EXPECT_EQ(Child<QLabel>(*w.form, "Label6")->text(), QString::fromUtf8("été 2018-12-22 20:1"));
 }

@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include "window/channel_chart.h"
 #include "window/tnc_address_dialog.h"
 #include "window_fixtures.h"
 
@@ -33,7 +34,8 @@ using testing::WriteFixture;
 std::string Csv(int lines, int firstSecond) {
   std::string csv;
   for (int i = lines - 1; i >= 0; --i)  // newest first
-    csv += testing::SatnogsLine(testing::RxTimeAt(firstSecond + i), testing::ExampleBeacon());
+    csv +=
+        testing::SatnogsLine(testing::RxTimeAt(firstSecond + i), testing::ExampleBeacon()) + "\r\n";
   return csv;
 }
 
@@ -188,7 +190,7 @@ TEST_F(InteractionTest, BrowserKeysWorkWhereverTheFocusIsInTheWindow) {
 TEST_F(InteractionTest, KeysInDialogsAreTheirs) {
   ASSERT_TRUE(w.Load(LoadKind::kKiss, {Kiss("thirty.kss", 30)}));
   Scroll()->setValue(10);
-  TncAddressDialog dialog({QStringLiteral("radio"), 8001}, &form());
+  TncAddressDialog dialog({"radio", 8001}, &form());
   dialog.show();
   auto* host = Child<QLineEdit>(dialog, "TncHost");
   host->setCursorPosition(5);
@@ -253,7 +255,7 @@ TEST_F(InteractionTest, BinaryTimeFramesGiveTheReceiveTimes) {
 // --- The TNC dialog ------------------------------------------------------------------------
 
 TEST(TncAddressDialogTest, OffersTheAddressAndTakesOnlyAHost) {
-  TncAddressDialog dialog({QStringLiteral("127.0.0.1"), 8001});
+  TncAddressDialog dialog({"127.0.0.1", 8001});
   auto* host = Child<QLineEdit>(dialog, "TncHost");
   auto* port = Child<QSpinBox>(dialog, "TncPort");
   QPushButton* ok = Child<QDialogButtonBox>(dialog, {})->button(QDialogButtonBox::Ok);

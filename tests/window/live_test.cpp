@@ -19,8 +19,9 @@
 #include <random>
 
 #include "decoding/live_decoder.h"
+#include "session/live_session.h"
 #include "support/temp_dirs.h"
-#include "window/live_session.h"
+#include "window/channel_chart.h"
 #include "window_fixtures.h"
 
 namespace tovrik {
@@ -45,8 +46,7 @@ TEST(LiveSessionLogTest, ASecondSessionInTheSameSecondGetsItsOwnLog) {
   for (int s = 0; s < 3; ++s) {  // whichever second Start sees, its first name is taken
     WriteFixture(folder, LiveLogName(now.addSecs(s)), "earlier session");
   }
-  LoadState store;
-  LiveSession session({QStringLiteral("127.0.0.1"), 9}, store, folder.path());
+  LiveSession session({"127.0.0.1", 9}, folder.path());
   QString error;
   ASSERT_TRUE(session.Start(&error)) << error.toStdString();
   EXPECT_TRUE(session.logPath().endsWith("-2.kss")) << session.logPath().toStdString();
@@ -57,8 +57,7 @@ TEST(LiveSessionLogTest, ASecondSessionInTheSameSecondGetsItsOwnLog) {
 TEST(LiveSessionLogTest, AFolderThatCannotBeMadeIsNamed) {
   QTemporaryDir folder;
   const QString blocker = WriteFixture(folder, "file", "not a folder");
-  LoadState store;
-  LiveSession session({QStringLiteral("127.0.0.1"), 9}, store, blocker + "/logs");
+  LiveSession session({"127.0.0.1", 9}, blocker + "/logs");
   QString error;
   EXPECT_FALSE(session.Start(&error));
   EXPECT_EQ(error, blocker + "/logs could not be made");
@@ -173,7 +172,10 @@ TEST(LiveSessionLogTest, AFullDiskIsSaidOnceAndTheBeaconsStillCome) {
   if (!disk.ok()) GTEST_SKIP() << "needs the right to mount a tmpfs";
   LoopbackTnc tnc;
   LoadState store;
-  LiveSession session(tnc.address(), store, QString::fromStdString(disk.dir().path().string()));
+  LiveSession session(tnc.address(), QString::fromStdString(disk.dir().path().string()));
+  QObject::connect(&session, &LiveSession::recordsDecoded, [&](const RecordStore& records) {
+    store.Records.insert(store.Records.end(), records.begin(), records.end());
+  });
   QSignalSpy status(&session, &LiveSession::statusChanged);
   ASSERT_TRUE(session.Start(nullptr));
   ASSERT_TRUE(tnc.WaitForConnection(1));
@@ -208,7 +210,7 @@ TEST_F(LiveWindowTest, BeaconsArriveFollowTheBrowserSurviveADropAndAreLogged) {
   std::vector<Expected> expected;
   const auto timed = [&](const std::string& rxTime, std::uint8_t voltage) {
     expected.push_back({rxTime, voltage});
-    return testing::KissTimeFrame(rxTime) + Beacon(voltage);
+    return testing::KissFrame(rxTime) + Beacon(voltage);
   };
 
   // Frames of other ports and commands, a text and a binary time frame, a beacon with no
@@ -243,7 +245,7 @@ TEST_F(LiveWindowTest, BeaconsArriveFollowTheBrowserSurviveADropAndAreLogged) {
   Chart()->ShowAll();
   std::string part3 = timed(testing::RxTimeAt(200), 60);
   part3 += timed(testing::RxTimeAt(201), 61);
-  part3 += testing::KissTimeFrame(testing::RxTimeAt(300)) + Beacon(99).substr(0, 20);
+  part3 += testing::KissFrame(testing::RxTimeAt(300)) + Beacon(99).substr(0, 20);
   tnc.Send(part3);
   ASSERT_TRUE(tnc.WaitUntilSent());
   ASSERT_TRUE(WaitForRecords(30));
@@ -342,7 +344,7 @@ TEST_F(LiveWindowTest, OpeningFilesEndsTheSessionFirst) {
     SCOPED_TRACE(way.how);
     LoopbackTnc tnc;
     ASSERT_TRUE(Connect(tnc));
-    tnc.Send(testing::KissTimeFrame(testing::RxTimeAt(0)) + Beacon(5));
+    tnc.Send(testing::KissFrame(testing::RxTimeAt(0)) + Beacon(5));
     ASSERT_TRUE(WaitForRecords(1));
     const QString log = form().liveSession()->logPath();
 

@@ -7,77 +7,8 @@
 #include <QAction>
 #include <QFile>
 #include <QSignalSpy>
-#include <cstdio>
 
 namespace tovrik::testing {
-
-Beacon ExampleBeacon() {
-  constexpr std::string_view kHex =
-      "86A24040404060A682A86240406103F0000000000000000000000000000000008051010059780402913364"
-      "000000";
-  Beacon beacon{};
-  for (std::size_t i = 0; i < beacon.size(); ++i) {
-    beacon[i] =
-        static_cast<std::uint8_t>(std::stoi(std::string(kHex.substr(2 * i, 2)), nullptr, 16));
-  }
-  return beacon;
-}
-
-Beacon BeaconWithVoltage(std::uint8_t raw) {
-  Beacon beacon = ExampleBeacon();
-  beacon[36] = raw;  // battery voltage
-  return beacon;
-}
-
-std::string KissFrame(std::string_view payload) {
-  std::string frame = "\xC0";
-  frame += '\0';
-  for (const char c : payload) {
-    if (c == '\xC0') {
-      frame += "\xDB\xDC";
-    } else if (c == '\xDB') {
-      frame += "\xDB\xDD";
-    } else {
-      frame += c;
-    }
-  }
-  frame += '\xC0';
-  return frame;
-}
-
-std::string KissTimeFrame(std::string_view rxTime) { return KissFrame(rxTime); }
-
-std::string KissBeaconFrame(const Beacon& beacon) {
-  return KissFrame(std::string_view(reinterpret_cast<const char*>(beacon.data()), beacon.size()));
-}
-
-std::string RxTimeAt(int second) {
-  char text[32];
-  std::snprintf(text, sizeof text, "2018-12-22 %02d:%02d:%02d", 20 + second / 3600 % 4,
-                second / 60 % 60, second % 60);
-  return text;
-}
-
-std::string KissLog(int count, int firstSecond, std::uint8_t firstVoltage) {
-  std::string log;
-  for (int i = 0; i < count; ++i) {
-    log += KissTimeFrame(RxTimeAt(firstSecond + i));
-    log += KissBeaconFrame(BeaconWithVoltage(static_cast<std::uint8_t>(firstVoltage + i)));
-  }
-  return log;
-}
-
-std::string SatnogsLine(std::string_view rxTime, const Beacon& beacon) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string line(rxTime);
-  line += '|';
-  for (const std::uint8_t b : beacon) {
-    line += kDigits[b >> 4];
-    line += kDigits[b & 15];
-  }
-  line += "\r\n";
-  return line;
-}
 
 QString WriteFixture(const QTemporaryDir& dir, const QString& name, const std::string& content) {
   const QString path = dir.filePath(name);

@@ -1,5 +1,6 @@
-// Fixtures of the window tests: beacon frames, KISS logs and SatNOGS exports made in memory
-// and written to a temporary folder, a file chooser the tests script, and load helpers.
+// Fixtures of the window tests: files written to a temporary folder, a file chooser and a TNC
+// dialog the tests script, and load helpers. The inputs themselves come from
+// support/fixtures.h.
 #pragma once
 
 #include <QMessageBox>
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/fixtures.h"
 #include "window/file_chooser.h"
 #include "window/form1.h"
 #include "window/tnc_address_dialog.h"
@@ -31,30 +33,6 @@ inline void PrintTo(const QRect& r, std::ostream* out) {
 QT_END_NAMESPACE
 
 namespace tovrik::testing {
-
-using Beacon = std::array<std::uint8_t, 46>;
-
-// The worked example: «CQ     -> SAT1  », on-board 2000-01-02 12:00:00, values 7.45, 120,
-// 100, 50, 21.25, -2.25, 10.
-Beacon ExampleBeacon();
-// The example with the battery voltage byte set to `raw` ((raw + 60) / 20 V).
-Beacon BeaconWithVoltage(std::uint8_t raw);
-inline double VoltageOf(std::uint8_t raw) { return (raw + 60) / 20.0; }
-
-// KISS framing: FEND 0x00 payload FEND, FEND and FESC escaped.
-std::string KissFrame(std::string_view payload);
-std::string KissTimeFrame(std::string_view rxTime);
-std::string KissBeaconFrame(const Beacon& beacon);
-
-// A KISS log of `count` beacons, beacon i (from 0) received at
-// "2018-12-22 HH:MM:SS" = 20:00:00 + `firstSecond` + i seconds, with voltage byte
-// (firstVoltage + i) mod 256.
-std::string KissLog(int count, int firstSecond = 0, std::uint8_t firstVoltage = 0);
-// The receive time of beacon `second` seconds after 2018-12-22 20:00:00.
-std::string RxTimeAt(int second);
-
-// One SatNOGS export line: "YYYY-MM-DD HH:MM:SS|" + 92 hex digits + CR LF.
-std::string SatnogsLine(std::string_view rxTime, const Beacon& beacon);
 
 // Writes `content` as `name` into `dir`; returns the full path.
 QString WriteFixture(const QTemporaryDir& dir, const QString& name, const std::string& content);

@@ -1,6 +1,6 @@
-// A live session: beacons decoded from a TNC's KISS stream over TCP as they arrive, into the
-// window's store, and written to a KISS log of the form the reader reads. A dropped
-// connection is retried with growing pauses until the session is stopped.
+// A live session: beacons decoded from a TNC's KISS stream over TCP as they arrive, handed on
+// in batches, and written to a KISS log of the form the reader reads. A dropped connection
+// is retried with growing pauses until the session is stopped.
 #pragma once
 
 #include <QDateTime>
@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "decoding/backoff.h"
 #include "decoding/host_port.h"
 #include "decoding/live_decoder.h"
 #include "decoding/load_state.h"
@@ -29,14 +30,13 @@ class LiveSession : public QObject {
  public:
   static constexpr int kMaxLogNameTries = 100;
 
-  // Records go into `store`, which the caller emptied and keeps alive while the session
-  // runs; the log goes into `logFolder` (made if missing).
-  LiveSession(HostPort address, LoadState& store, QString logFolder, QObject* parent = nullptr);
+  // The log goes into `logFolder` (made if missing).
+  LiveSession(HostPort address, QString logFolder, QObject* parent = nullptr);
   ~LiveSession() override;
 
   // Opens the log and connects; false with the reason when the log cannot be made.
   bool Start(QString* error);
-  // Disconnects for good and closes the log; the records stay in the store.
+  // Disconnects for good and closes the log; a log that got no byte is removed.
   void Stop();
 
   const QString& logPath() const { return logPath_; }
@@ -46,8 +46,8 @@ class LiveSession : public QObject {
   void SetRetryPauses(int firstMs, int lastMs);
 
  signals:
-  // Records [first, store.size()) are new.
-  void recordsAppended(qsizetype first);
+  // Beacons decoded from the bytes that just came, in order; valid during the call only.
+  void recordsDecoded(const RecordStore& records);
   // A text for the status line: connecting, connected, lost and retrying, disconnected.
   void statusChanged(const QString& text);
 
@@ -55,11 +55,11 @@ class LiveSession : public QObject {
   void OnConnected();
   void OnReadyRead();
   void OnDisconnected();
-  void ScheduleRetry();
+  int ScheduleRetry();
   QString Name() const;
 
   HostPort address_;
-  LoadState& store_;
+  LoadState decoded_;  // the stream's latest receive time, and the records not yet handed on
   QString logFolder_;
   QString logPath_;
   QFile log_;
@@ -67,12 +67,11 @@ class LiveSession : public QObject {
   QTimer retryTimer_;
   std::unique_ptr<LiveDecoder> decoder_;
   std::vector<std::uint8_t> logBuffer_;
-  int firstPauseMs_ = 1000;
-  int lastPauseMs_ = 30000;
-  int pauseMs_ = 1000;
+  Backoff backoff_;
   bool running_ = false;
   bool logFailed_ = false;  // a write to the log failed; said once
   bool connected_ = false;  // the socket reached the TNC since the last attempt began
+  bool logged_ = false;     // the log got bytes
 };
 
 }  // namespace tovrik

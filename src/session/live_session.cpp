@@ -1,5 +1,5 @@
 // A live session from a TNC: see live_session.h.
-#include "window/live_session.h"
+#include "session/live_session.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,11 +15,8 @@ QString LiveLogName(const QDateTime& startUtc) {
          QStringLiteral(".kss");
 }
 
-LiveSession::LiveSession(HostPort address, LoadState& store, QString logFolder, QObject* parent)
-    : QObject(parent),
-      address_(std::move(address)),
-      store_(store),
-      logFolder_(std::move(logFolder)) {
+LiveSession::LiveSession(HostPort address, QString logFolder, QObject* parent)
+    : QObject(parent), address_(std::move(address)), logFolder_(std::move(logFolder)) {
   retryTimer_.setSingleShot(true);
   connect(&retryTimer_, &QTimer::timeout, this, [this] {
     emit statusChanged(tr("Connecting to %1").arg(Name()));
@@ -32,14 +29,13 @@ LiveSession::LiveSession(HostPort address, LoadState& store, QString logFolder, 
   connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
     // A refused or failed attempt never connected: no disconnected() follows it.
     if (!connected_ && running_ && !retryTimer_.isActive()) {
-      emit statusChanged(tr("%1: %2; retrying in %3 s")
-                             .arg(Name(), socket_.errorString())
-                             .arg((pauseMs_ + 999) / 1000));
-      ScheduleRetry();
+      const QString reason = socket_.errorString();
+      const int seconds = ScheduleRetry();
+      emit statusChanged(tr("%1: %2; retrying in %3 s").arg(Name(), reason).arg(seconds));
     }
   });
   decoder_ = std::make_unique<LiveDecoder>(
-      store_, [this](const TelemetryRecord& record, std::span<const std::uint8_t> frame) {
+      decoded_, [this](const TelemetryRecord& record, std::span<const std::uint8_t> frame) {
         AppendKissLogEntry(logBuffer_, record.RxTime(), frame);
       });
 }
@@ -47,8 +43,7 @@ LiveSession::LiveSession(HostPort address, LoadState& store, QString logFolder, 
 LiveSession::~LiveSession() { Stop(); }
 
 void LiveSession::SetRetryPauses(int firstMs, int lastMs) {
-  firstPauseMs_ = pauseMs_ = firstMs;
-  lastPauseMs_ = lastMs;
+  backoff_ = Backoff(std::chrono::milliseconds(firstMs), std::chrono::milliseconds(lastMs));
 }
 
 QString LiveSession::Name() const { return QString::fromStdString(address_.ToString()); }
@@ -75,8 +70,8 @@ bool LiveSession::Start(QString* error) {
     return false;
   }
   logFailed_ = false;
+  logged_ = false;
   running_ = true;
-  pauseMs_ = firstPauseMs_;
   emit statusChanged(tr("Connecting to %1").arg(Name()));
   socket_.connectToHost(QString::fromStdString(address_.host), address_.port);
   return true;
@@ -89,19 +84,20 @@ void LiveSession::Stop() {
   retryTimer_.stop();
   socket_.abort();
   log_.close();
+  if (!logged_) log_.remove();  // a session that never heard its TNC leaves nothing behind
   emit statusChanged(tr("Disconnected from %1").arg(Name()));
 }
 
 void LiveSession::OnConnected() {
   connected_ = true;
-  pauseMs_ = firstPauseMs_;
   decoder_->Restart();
   emit statusChanged(tr("Connected to %1").arg(Name()));
 }
 
 void LiveSession::OnReadyRead() {
   const QByteArray bytes = socket_.readAll();
-  const auto first = static_cast<qsizetype>(store_.RecordCount());
+  if (bytes.isEmpty()) return;
+  backoff_.Succeeded();  // the TNC speaks: the next drop is retried soon again
   decoder_->Feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                            static_cast<std::size_t>(bytes.size())));
   if (!logBuffer_.empty()) {
@@ -109,26 +105,32 @@ void LiveSession::OnReadyRead() {
     const bool written =
         log_.write(reinterpret_cast<const char*>(logBuffer_.data()), size) == size && log_.flush();
     logBuffer_.clear();
+    logged_ = true;
     if (!written && !logFailed_) {  // said once; the beacons still come in
       logFailed_ = true;
       emit statusChanged(tr("%1 could not be written: %2").arg(logPath_, log_.errorString()));
     }
   }
-  if (static_cast<qsizetype>(store_.RecordCount()) > first) emit recordsAppended(first);
+  if (!decoded_.Records.empty()) {
+    emit recordsDecoded(decoded_.Records);
+    decoded_.Records.clear();
+  }
 }
 
 void LiveSession::OnDisconnected() {
   if (!running_ || !connected_) return;
   if (socket_.bytesAvailable() > 0) OnReadyRead();  // what came just before the end
   connected_ = false;
-  emit statusChanged(
-      tr("Connection to %1 lost; retrying in %2 s").arg(Name()).arg((pauseMs_ + 999) / 1000));
-  ScheduleRetry();
+  const int seconds = ScheduleRetry();
+  emit statusChanged(tr("Connection to %1 lost; retrying in %2 s").arg(Name()).arg(seconds));
 }
 
-void LiveSession::ScheduleRetry() {
-  retryTimer_.start(pauseMs_);
-  pauseMs_ = std::min(pauseMs_ * 2, lastPauseMs_);
+// Every failed attempt, refused or dropped, makes the next pause longer; returns the pause in
+// whole seconds, rounded up, for the status text.
+int LiveSession::ScheduleRetry() {
+  const auto pause = backoff_.Failed();
+  retryTimer_.start(pause);
+  return static_cast<int>((pause.count() + 999) / 1000);
 }
 
 }  // namespace tovrik

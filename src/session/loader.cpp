@@ -1,5 +1,5 @@
 // Runs a load off the window's thread: see loader.h.
-#include "window/loader.h"
+#include "session/loader.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,31 +9,9 @@
 
 #include "decoding/kiss_reader.h"
 #include "decoding/satnogs_csv_reader.h"
-#include "window/browser_text.h"
-#include "window/file_chooser.h"
+#include "session/fs_path.h"
 
 namespace tovrik {
-
-LoadKind KindOfFile(const QString& path) {
-  return path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? LoadKind::kSatnogs
-                                                                    : LoadKind::kKiss;
-}
-
-MixedLoad PlanMixedLoad(const QStringList& paths) {
-  QStringList kiss;
-  QStringList satnogs;
-  for (const QString& path : paths) {
-    (KindOfFile(path) == LoadKind::kKiss ? kiss : satnogs).append(path);
-  }
-  MixedLoad load;
-  load.paths = SortLoadList(std::move(kiss));
-  load.kinds = QList<LoadKind>(load.paths.size(), LoadKind::kKiss);
-  for (const QString& path : SortLoadList(std::move(satnogs))) {
-    load.paths.append(path);
-    load.kinds.append(LoadKind::kSatnogs);
-  }
-  return load;
-}
 
 Loader::Loader(QObject* parent) : QObject(parent) {}
 
@@ -97,7 +75,7 @@ void Loader::Run(std::uint64_t generation, QStringList paths, QList<LoadKind> ki
       return true;
     };
 
-    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    const std::filesystem::path file = ToFsPath(path);
     bool opened = false;
     try {
       const ReadResult result = kind == LoadKind::kKiss

@@ -12,22 +12,9 @@
 #include <thread>
 
 #include "decoding/load_state.h"
+#include "session/load_plan.h"
 
 namespace tovrik {
-
-enum class LoadKind { kKiss, kSatnogs };
-
-// The reader a file is read with when it comes without a command: a name ending in ".csv"
-// (any case) is a SatNOGS export, anything else a KISS log.
-LoadKind KindOfFile(const QString& path);
-
-// Files of both kinds as one load: the KISS logs first, then the SatNOGS exports, each
-// group sorted as a load's files are (SortLoadList), with the reader of each.
-struct MixedLoad {
-  QStringList paths;
-  QList<LoadKind> kinds;
-};
-MixedLoad PlanMixedLoad(const QStringList& paths);
 
 struct LoadOutcome {
   LoadState state;

@@ -1,0 +1,44 @@
+// The fixed layout both windows are drawn in: see classic_layout.h.
+#include "layout/classic_layout.h"
+
+#include <QFontDatabase>
+#include <QWidget>
+
+namespace tovrik {
+
+void PlaceTwips(QWidget* widget, int left, int top, int width, int height) {
+  widget->setGeometry(FromTwips(left, top, width, height));
+}
+
+QFont ClassicFont(qreal points, bool bold, QStringView preferred) {
+  QString family;
+  const QString wanted = preferred.toString();
+  if (QFontDatabase::hasFamily(wanted)) {
+    family = wanted;
+  } else {
+    for (const char* fallback : {"Arial", "Liberation Sans", "Nimbus Sans"}) {
+      if (QFontDatabase::hasFamily(QString::fromLatin1(fallback))) {
+        family = QString::fromLatin1(fallback);
+        break;
+      }
+    }
+  }
+  if (family.isEmpty()) family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  QFont font(family);
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSizeF(points);
+  font.setBold(bold);
+  return font;
+}
+
+void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, colour);
+  widget->setPalette(palette);
+}
+
+QString Latin1(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace tovrik

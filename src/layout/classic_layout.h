@@ -1,0 +1,38 @@
+// The fixed layout both windows are drawn in: positions in twips (15 to a pixel), the
+// classic dialog face and its fallbacks, and small helpers for colours and Latin-1 texts.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QRect>
+#include <QString>
+#include <QStringView>
+#include <string_view>
+
+class QWidget;
+
+namespace tovrik {
+
+inline constexpr int kTwipsPerPixel = 15;
+
+constexpr QRect FromTwips(int left, int top, int width, int height) {
+  return QRect(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
+               height / kTwipsPerPixel);
+}
+
+// Sets `widget`'s geometry from twips.
+void PlaceTwips(QWidget* widget, int left, int top, int width, int height);
+
+// `preferred` where the system has it, else the first of the faces of its widths that it
+// has (Arial, then the metric-compatible Liberation Sans, then Nimbus Sans), else the
+// platform's sans-serif face.
+QFont ClassicFont(qreal points, bool bold = false, QStringView preferred = u"MS Sans Serif");
+
+// Sets one colour role of `widget`'s palette.
+void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
+
+// Texts of the decoding layer are one byte per character.
+QString Latin1(std::string_view text);
+
+}  // namespace tovrik

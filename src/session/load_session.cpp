@@ -1,0 +1,139 @@
+// The load session: see load_session.h.
+#include "session/load_session.h"
+
+#include <utility>
+
+#include "decoding/channels.h"
+#include "decoding/fixed_decimal.h"
+#include "export/atomic_file.h"
+#include "export/csv_export.h"
+#include "export/output_naming.h"
+#include "export/tlm_report.h"
+#include "session/fs_path.h"
+#include "session/live_session.h"
+#include "session/loader.h"
+
+namespace tovrik {
+
+LoadSession::LoadSession(QString liveLogFolder, QObject* parent)
+    : QObject(parent), liveLogFolder_(std::move(liveLogFolder)), loader_(new Loader(this)) {
+  connect(loader_, &Loader::fileStarted, this,
+          [this](const QString& path) { emit statusChanged(path, {}); });
+  connect(loader_, &Loader::progress, this, &LoadSession::progressChanged);
+  connect(loader_, &Loader::fileFailed, this, [this](const QString& path) {
+    emit statusChanged(path + QStringLiteral(" could not be opened"), {});
+  });
+  connect(loader_, &Loader::finished, this, &LoadSession::OnLoadFinished);
+}
+
+LoadSession::~LoadSession() { StopAll(); }
+
+bool LoadSession::isLoading() const { return loader_->running(); }
+
+bool LoadSession::Load(const QStringList& paths, const QList<LoadKind>& kinds) {
+  if (paths.isEmpty() || paths.size() != kinds.size() || isLoading()) return false;
+  Disconnect();
+  files_ = paths;
+  lastKind_ = kinds.back();
+  store_ = LoadState{};  // nothing of an earlier load carries over
+  loader_->Start(files_, kinds, LoadState{});
+  emit busyChanged(true);
+  emit recordsReplaced();
+  return true;
+}
+
+void LoadSession::OnLoadFinished() {
+  LoadOutcome outcome = loader_->TakeOutcome();
+  store_ = std::move(outcome.state);
+  currentFile_ = outcome.lastReadFile;
+  emit busyChanged(false);
+  emit statusChanged(outcome.failedFiles.isEmpty()
+                         ? currentFile_
+                         : outcome.failedFiles.back() + QStringLiteral(" could not be opened"),
+                     {});
+  emit recordsReplaced();
+  emit loadFinished();
+}
+
+bool LoadSession::Connect(const HostPort& address, QString* error) {
+  if (isLoading() || live_ != nullptr) return false;
+  auto* session = new LiveSession(address, liveLogFolder_, this);
+  connect(session, &LiveSession::statusChanged, this, &LoadSession::liveStatusChanged);
+  if (!session->Start(error)) {
+    delete session;
+    return false;
+  }
+  live_ = session;
+  connect(live_, &LiveSession::recordsDecoded, this, [this](const RecordStore& records) {
+    const auto first = static_cast<qsizetype>(store_.RecordCount());
+    store_.Records.insert(store_.Records.end(), records.begin(), records.end());
+    emit recordsAppended(first);
+  });
+  // A live session is a load of its own: it starts from nothing and is named after its log.
+  store_ = LoadState{};
+  files_ = QStringList{live_->logPath()};
+  currentFile_ = live_->logPath();
+  lastKind_ = LoadKind::kKiss;
+  emit liveChanged(true);
+  emit recordsReplaced();
+  return true;
+}
+
+void LoadSession::Disconnect() {
+  if (live_ == nullptr) return;
+  LiveSession* session = std::exchange(live_, nullptr);
+  session->Stop();
+  session->deleteLater();
+  emit liveChanged(false);
+}
+
+void LoadSession::StopAll() {
+  Disconnect();
+  loader_->Stop();
+}
+
+void LoadSession::Report(const QString& path, bool ok, const QString& error) {
+  if (ok) {
+    emit statusChanged(path + QStringLiteral(" has been written"), {});
+  } else {
+    emit statusChanged(path + QStringLiteral(" could not be written"), error);
+  }
+}
+
+bool LoadSession::WriteCsvExport(const QString& decimalSeparator) {
+  if (isLoading()) return false;
+  if (currentFile_.isEmpty()) {
+    emit statusChanged(QStringLiteral("no input file"), {});
+    return false;
+  }
+  const std::filesystem::path path = OutputPath(ToFsPath(currentFile_), kCsvSuffix);
+  CsvOptions options;
+  options.decimalSeparator = decimalSeparator.toLatin1().toStdString();
+  const WriteResult result = tovrik::WriteCsvExport(path, store_, options);
+  Report(FromFsPath(path), result.ok, QString::fromStdString(result.error));
+  return result.ok;
+}
+
+bool LoadSession::WriteReport(std::optional<std::size_t> index, const QString& decimalSeparator) {
+  if (isLoading()) return false;
+  if (currentFile_.isEmpty()) {
+    emit statusChanged(QStringLiteral("no input file"), {});
+    return false;
+  }
+  const std::string separator = decimalSeparator.toLatin1().toStdString();
+  const bool shown = index && *index < store_.RecordCount();
+  ReportContent content;
+  for (std::size_t i = 0; i < kChannelCount; ++i) {
+    content.captions[i] = std::string(kChannels[i].caption);
+    content.units[i] = std::string(kChannels[i].unit);
+    if (shown) content.values[i] = FormatFixed(store_.Records[*index].Values[i], 2, separator);
+  }
+  content.totalRecords = store_.TotalRecords;
+  content.recordCount = static_cast<std::int64_t>(store_.RecordCount());
+  const std::filesystem::path path = OutputPath(ToFsPath(currentFile_), kTlmSuffix);
+  const WriteResult result = WriteFileAtomically(path, FormatTlmReport(content));
+  Report(FromFsPath(path), result.ok, QString::fromStdString(result.error));
+  return result.ok;
+}
+
+}  // namespace tovrik

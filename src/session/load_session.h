@@ -1,0 +1,91 @@
+// The load session: the records the window shows and where they came from. It runs loads
+// on a worker thread and live sessions from a TNC, keeps the files of the load and the file
+// the outputs are named after, and writes the CSV export and the report from the records.
+// It has no widgets; it tells what happened through its signals.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "decoding/host_port.h"
+#include "decoding/load_state.h"
+#include "session/load_plan.h"
+
+namespace tovrik {
+
+class Loader;
+class LiveSession;
+
+class LoadSession : public QObject {
+  Q_OBJECT
+
+ public:
+  // Live sessions keep their logs in `liveLogFolder`.
+  explicit LoadSession(QString liveLogFolder, QObject* parent = nullptr);
+  ~LoadSession() override;
+
+  const LoadState& store() const { return store_; }
+  // The file the exports and the screenshot are named after: the last file the last load
+  // read, or the log of the live session. Empty before any.
+  const QString& currentFile() const { return currentFile_; }
+  // The files of the last load in reading order (the live log for a live session).
+  const QStringList& files() const { return files_; }
+  // The kind of the load's last file: it decides the channel chosen when the load is in.
+  LoadKind lastKind() const { return lastKind_; }
+  // True while a load runs: loads and exports do not start then.
+  bool isLoading() const;
+  // The live session while one runs, else null.
+  LiveSession* liveSession() const { return live_; }
+
+  // Reads `paths`, each with the reader of its kind, on a worker thread; a live session
+  // ends first. False, doing nothing, when there are no paths or a load runs.
+  bool Load(const QStringList& paths, const QList<LoadKind>& kinds);
+  // Starts a live session from the TNC at `address`: the records start from none. False with
+  // the reason when it cannot start; the records shown stay then.
+  bool Connect(const HostPort& address, QString* error);
+  // Ends the live session, if one runs; its records stay.
+  void Disconnect();
+  // Ends whatever runs: the live session and a load (whose records are dropped).
+  void StopAll();
+
+  // The CSV export of all records beside currentFile(), values with `decimalSeparator`.
+  // The outcome is said through statusChanged; true when written.
+  bool WriteCsvExport(const QString& decimalSeparator);
+  // The report of the record at `index` (0-based; none or out of range: empty values) beside
+  // currentFile().
+  bool WriteReport(std::optional<std::size_t> index, const QString& decimalSeparator);
+
+ signals:
+  // The records were replaced: a load started (none yet) or finished, or a live session began.
+  void recordsReplaced();
+  // Live records [first, RecordCount()) are new.
+  void recordsAppended(qsizetype first);
+  // A load has finished; recordsReplaced() came just before.
+  void loadFinished();
+  // A text for the status line and the detail behind it (a reason, the list of files).
+  void statusChanged(const QString& text, const QString& detail);
+  // Progress of the file being read: a line index or the share read.
+  void progressChanged(const QString& text);
+  // A load started or ended.
+  void busyChanged(bool busy);
+  // The live session's own messages: connecting, connected, lost and retrying.
+  void liveStatusChanged(const QString& text);
+  // A live session started or ended.
+  void liveChanged(bool running);
+
+ private:
+  void OnLoadFinished();
+  void Report(const QString& path, bool ok, const QString& error);
+
+  QString liveLogFolder_;
+  Loader* loader_;
+  LiveSession* live_ = nullptr;  // owned as a child while it runs
+  LoadState store_;
+  QString currentFile_;
+  QStringList files_;
+  LoadKind lastKind_ = LoadKind::kKiss;
+};
+
+}  // namespace tovrik

@@ -1,0 +1,44 @@
+// The main window's menu bar: see main_menu.h.
+#include "window/main_menu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace tovrik {
+namespace {
+
+QAction* AddItem(QMenu* menu, const char* name, const QString& text,
+                 const QKeySequence& shortcut = {}) {
+  QAction* action = menu->addAction(text);
+  action->setObjectName(QString::fromLatin1(name));
+  action->setShortcut(shortcut);
+  return action;
+}
+
+}  // namespace
+
+MainMenu::MainMenu(QMenuBar* bar) {
+  QMenu* file = bar->addMenu(QStringLiteral("File"));
+  file->setObjectName(QStringLiteral("MnuFile"));
+  openKissLog = AddItem(file, "MenuFileOpen", QStringLiteral("Open Kissfile"),
+                        QKeySequence(Qt::CTRL | Qt::Key_O));
+  openSatnogsCsv = AddItem(file, "MnuOpenServerlog", QStringLiteral("Open SatNOGS CSV"),
+                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+  file->addSeparator();
+  connectTnc = AddItem(file, "MnuConnectTnc", QStringLiteral("Connect to TNC..."));
+  disconnectTnc = AddItem(file, "MnuDisconnect", QStringLiteral("Disconnect"));
+  disconnectTnc->setEnabled(false);
+  file->addSeparator();
+  exit = AddItem(file, "MenuFileExit", QStringLiteral("Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+  QMenu* tlm = bar->addMenu(QStringLiteral("TLM File"));
+  tlm->setObjectName(QStringLiteral("MnuSettings"));
+  writeCsvFile = AddItem(tlm, "WriteCSVFile", QStringLiteral("Write CSV File"));
+  writeReportFile = AddItem(tlm, "WriteTLMFile", QStringLiteral("Write TLM File"));
+
+  info = bar->addAction(QStringLiteral("Info"));
+  info->setObjectName(QStringLiteral("MnuInfo"));
+}
+
+}  // namespace tovrik

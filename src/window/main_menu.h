@@ -1,0 +1,23 @@
+// The main window's menu bar: File, TLM File and Info, each item named as the tests know it.
+#pragma once
+
+class QAction;
+class QMenuBar;
+
+namespace tovrik {
+
+struct MainMenu {
+  // Fills `bar` with the menus and their items.
+  explicit MainMenu(QMenuBar* bar);
+
+  QAction* openKissLog;      // MenuFileOpen: "Open Kissfile"
+  QAction* openSatnogsCsv;   // MnuOpenServerlog: "Open SatNOGS CSV"
+  QAction* connectTnc;       // MnuConnectTnc: "Connect to TNC...", starts a live session
+  QAction* disconnectTnc;    // MnuDisconnect: "Disconnect", ends it
+  QAction* exit;             // MenuFileExit: "Exit"
+  QAction* writeCsvFile;     // WriteCSVFile: "Write CSV File"
+  QAction* writeReportFile;  // WriteTLMFile: "Write TLM File"
+  QAction* info;             // MnuInfo: "Info", the About window
+};
+
+}  // namespace tovrik
