@@ -3,6 +3,7 @@
 // floor for any KISS reader) and the CSV formatting of the decoded store.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,13 +17,12 @@ namespace {
 
 constexpr std::size_t kTargetBytes = 100u << 20;
 
-std::vector<std::uint8_t> Beacon(std::uint32_t i) {
-  std::vector<std::uint8_t> frame = {0x86, 0xA2, 0x40, 0x40, 0x40, 0x40, 0x60, 0xA8,
-                                     0x9E, 0xAC, 0xA4, 0x92, 0x96, 0x61, 0x03, 0xF0};
-  frame.resize(32, 0);
-  for (int b = 0; b < 4; ++b) frame.push_back(static_cast<std::uint8_t>((i * 20) >> (8 * b)));
-  for (int c = 0; c < 7; ++c) frame.push_back(static_cast<std::uint8_t>(i * (c + 3)));
-  frame.resize(46, 0);
+// Filled in place: growing a vector byte by byte here made g++ warn of a copy out of bounds.
+std::array<std::uint8_t, 46> Beacon(std::uint32_t i) {
+  std::array<std::uint8_t, 46> frame = {0x86, 0xA2, 0x40, 0x40, 0x40, 0x40, 0x60, 0xA8,
+                                        0x9E, 0xAC, 0xA4, 0x92, 0x96, 0x61, 0x03, 0xF0};
+  for (int b = 0; b < 4; ++b) frame[32 + b] = static_cast<std::uint8_t>((i * 20) >> (8 * b));
+  for (int c = 0; c < 7; ++c) frame[36 + c] = static_cast<std::uint8_t>(i * (c + 3));
   return frame;
 }
 

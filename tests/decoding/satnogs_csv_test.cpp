@@ -37,13 +37,13 @@ TEST(SatnogsCsv, SplitsLinesAtCrLfOrLfAndWorksThemLastToFirst) {
       {"empty file", "", -1, {}},
       {"a line of only |", "|", 1, {}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
     LoadState state;
-    const ReadResult result = DecodeSatnogsText(c.text, state);
-    EXPECT_TRUE(result.ok() || c.text.empty());
-    EXPECT_EQ(state.TotalRecords, c.totalRecords);
-    EXPECT_EQ(RxTimes(state), c.rxTimes);
+    const ReadResult result = DecodeSatnogsText(test.text, state);
+    EXPECT_TRUE(result.ok() || test.text.empty());
+    EXPECT_EQ(state.TotalRecords, test.totalRecords);
+    EXPECT_EQ(RxTimes(state), test.rxTimes);
   }
 }
 

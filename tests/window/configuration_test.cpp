@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConfCase{"LineFeedEndsLine", "# shots\nIMAGE_PATH=/s/\nSCREENSHOT=no\n", "/s/", false},
         ConfCase{"CarriageReturnEndsLine", "IMAGE_PATH=/s/\rSCREENSHOT=no", "/s/", false},
         ConfCase{"BlankLines", "\r\n\r\nIMAGE_PATH=/s/\r\n\r\n", "/s/", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(DefaultConfigurationTest, ProgramFolderWithOneTrailingSeparator) {
   const QString separator = QDir::separator();
