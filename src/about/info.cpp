@@ -3,14 +3,18 @@
 #include "about/info.h"
 
 #include <QColor>
+#include <QDesktopServices>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+#include <QUrl>
 
 #include "about/program_icon.h"
 #include "layout/classic_layout.h"
@@ -57,10 +61,15 @@ void MakeLinkStyle(QLabel* label) {
   QFont font = label->font();
   font.setUnderline(true);
   label->setFont(font);
+  label->setCursor(Qt::PointingHandCursor);
   SetColour(label, QPalette::WindowText, kLinkBlue);
 }
 
 }  // namespace
+
+QUrl HomepageUrl() { return QUrl(QStringLiteral("https://") + Latin1(kHomepage)); }
+
+QUrl EmailUrl() { return QUrl(QStringLiteral("mailto:") + Latin1(kEmail)); }
 
 QString VersionLine() {
   return QStringLiteral("Version ") + Latin1(kProgramVersion) + QStringLiteral("    (") +
@@ -100,11 +109,15 @@ Info::Info()
   QLabel* version = AddLabel(frame, "Label2", FromTwips(120, 240, 3135, 255), VersionLine());
   version->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-  // Label6/Label4, Label7/Label5: the web and e-mail addresses, plain labels styled as links.
+  // Label6/Label4, Label7/Label5: the web and e-mail addresses, opened with a click.
   AddLabel(this, "Label6", FromTwips(120, 2280, 855, 255), Latin1(kHomepageCaption));
-  MakeLinkStyle(AddLabel(this, "Label4", FromTwips(1080, 2280, 1815, 255), Latin1(kHomepage)));
+  QLabel* homepage = AddLabel(this, "Label4", FromTwips(1080, 2280, 1815, 255), Latin1(kHomepage));
+  MakeLinkStyle(homepage);
+  homepage->installEventFilter(this);
   AddLabel(this, "Label7", FromTwips(120, 2520, 615, 255), Latin1(kEmailCaption));
-  MakeLinkStyle(AddLabel(this, "Label5", FromTwips(1080, 2520, 1815, 255), Latin1(kEmail)));
+  QLabel* email = AddLabel(this, "Label5", FromTwips(1080, 2520, 1815, 255), Latin1(kEmail));
+  MakeLinkStyle(email);
+  email->installEventFilter(this);
 
   // Label11: the warranty disclaimer.
   QLabel* disclaimer =
@@ -135,6 +148,23 @@ void Info::showEvent(QShowEvent* event) {
     centred_ = true;
   }
   QWidget::showEvent(event);
+}
+
+void Info::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+bool Info::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched->objectName() == QLatin1String("Label4")) QDesktopServices::openUrl(HomepageUrl());
+    if (watched->objectName() == QLatin1String("Label5")) QDesktopServices::openUrl(EmailUrl());
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void ShowInfoWindow(QPointer<Info>& handle) {

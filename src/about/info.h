@@ -4,9 +4,11 @@
 
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 #include <string_view>
 
+class QKeyEvent;
 class QShowEvent;
 
 namespace tovrik {
@@ -31,11 +33,16 @@ inline constexpr std::string_view kDisclaimer =
     "CONTRACT, NEGLIGENCE OR OTHER TORTIOUS ACTION, ARISING OUT OF OR IN CONNECTION WITH THE USE "
     "OR PERFORMANCE OF THIS SOFTWARE.";
 
+// Where the address lines lead: the maker's web site and a mail to the maker.
+QUrl HomepageUrl();
+QUrl EmailUrl();
+
 // «Version 0.2    (22 Dec 2018)»: the version, four spaces, the release date in parentheses.
 QString VersionLine();
 
 // The About window. A top-level window of fixed size, never modal, built in code; it has no
-// commands and is closed with its close box. Centred on the screen when first shown.
+// commands but its address links, and is closed with its close box or Esc. Centred on the
+// screen when first shown.
 class Info : public QWidget {
   Q_OBJECT
 
@@ -44,6 +51,10 @@ class Info : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Esc closes the window.
+  void keyPressEvent(QKeyEvent* event) override;
+  // A click on the web or e-mail address opens the browser or the mail program.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool centred_ = false;

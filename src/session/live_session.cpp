@@ -108,7 +108,9 @@ void LiveSession::OnReadyRead() {
     logged_ = true;
     if (!written && !logFailed_) {  // said once; the beacons still come in
       logFailed_ = true;
-      emit statusChanged(tr("%1 could not be written: %2").arg(logPath_, log_.errorString()));
+      const QString text = tr("%1 could not be written: %2").arg(logPath_, log_.errorString());
+      emit statusChanged(text);
+      emit logFailed(text);
     }
   }
   if (!decoded_.Records.empty()) {

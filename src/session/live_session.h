@@ -48,8 +48,10 @@ class LiveSession : public QObject {
  signals:
   // Beacons decoded from the bytes that just came, in order; valid during the call only.
   void recordsDecoded(const RecordStore& records);
-  // A text for the status line: connecting, connected, lost and retrying, disconnected.
+  // The connection's state: connecting, connected, lost and retrying, disconnected.
   void statusChanged(const QString& text);
+  // The log could not be written (said once; the beacons still come in).
+  void logFailed(const QString& text);
 
  private:
   void OnConnected();

@@ -11,6 +11,7 @@
 #include "export/tlm_report.h"
 #include "session/fs_path.h"
 #include "session/live_session.h"
+#include "session/load_summary.h"
 #include "session/loader.h"
 
 namespace tovrik {
@@ -47,10 +48,12 @@ void LoadSession::OnLoadFinished() {
   store_ = std::move(outcome.state);
   currentFile_ = outcome.lastReadFile;
   emit busyChanged(false);
-  emit statusChanged(outcome.failedFiles.isEmpty()
-                         ? currentFile_
-                         : outcome.failedFiles.back() + QStringLiteral(" could not be opened"),
-                     {});
+  QStringList read;
+  for (const QString& file : files_) {
+    if (!outcome.failedFiles.contains(file)) read.append(file);
+  }
+  const LoadSummary summary = SummarizeLoad(read, outcome.failedFiles, store_.RecordCount());
+  emit statusChanged(summary.text, summary.detail);
   emit recordsReplaced();
   emit loadFinished();
 }
@@ -59,6 +62,8 @@ bool LoadSession::Connect(const HostPort& address, QString* error) {
   if (isLoading() || live_ != nullptr) return false;
   auto* session = new LiveSession(address, liveLogFolder_, this);
   connect(session, &LiveSession::statusChanged, this, &LoadSession::liveStatusChanged);
+  connect(session, &LiveSession::logFailed, this,
+          [this](const QString& text) { emit statusChanged(text, {}); });
   if (!session->Start(error)) {
     delete session;
     return false;

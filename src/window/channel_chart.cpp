@@ -17,6 +17,9 @@ namespace {
 
 const QColor kSeriesFill(64, 96, 192);
 const QColor kSeriesPen(0, 0, 128);
+const QColor kMarkFill(230, 40, 40);  // the shown record
+const QColor kMarkPen(128, 0, 0);
+constexpr double kMarkPointSize = 7;
 constexpr double kBarWidth = 0.8;    // in categories
 constexpr int kLabelGapPixels = 12;  // between two category labels
 constexpr double kValueMarginShare = 0.05;
@@ -147,6 +150,8 @@ ChannelChart::ChannelChart(QWidget* parent)
     : QCustomPlot(parent),
       bars_(new BarSeries(xAxis, yAxis)),
       line_(new LineSeries(xAxis, yAxis)),
+      markBar_(new QCPBars(xAxis, yAxis)),
+      markPoint_(new QCPGraph(xAxis, yAxis)),
       ticker_(new CategoryTicker) {
   xAxis->setTicker(ticker_);
   xAxis->grid()->setVisible(false);
@@ -161,6 +166,14 @@ ChannelChart::ChannelChart(QWidget* parent)
   line_->setPen(QPen(kSeriesFill, kLinePenWidth));
   line_->setAntialiased(false);
   line_->setVisible(false);
+  markBar_->setWidthType(QCPBars::wtPlotCoords);
+  markBar_->setWidth(kBarWidth);
+  markBar_->setBrush(kMarkFill);
+  markBar_->setPen(QPen(kMarkPen, kBarPenWidth));
+  markBar_->setAntialiased(false);
+  markPoint_->setLineStyle(QCPGraph::lsNone);
+  markPoint_->setScatterStyle(
+      QCPScatterStyle(QCPScatterStyle::ssDisc, kMarkPen, kMarkFill, kMarkPointSize));
   xAxis->setRange(0, 1);
   yAxis->setRange(0, 1);
   // The wheel and dragging move along the categories only.
@@ -205,6 +218,7 @@ void ChannelChart::Draw(const LoadState& state, int channel, ChartStyle style) {
   highest_ = 0;
   TakeRange(state, 0);
   SetAxes(true);
+  PlaceMarker();
   replot(rpQueuedReplot);
 }
 
@@ -218,7 +232,27 @@ void ChannelChart::Append(const LoadState& state, std::size_t first) {
   const bool showingAll = xAxis->range() == FullKeyRange();
   TakeRange(state, first);
   SetAxes(showingAll);
+  PlaceMarker();
   replot(rpQueuedReplot);
+}
+
+void ChannelChart::SetMarked(std::optional<std::size_t> index) {
+  if (index == marked_) return;
+  marked_ = index;
+  PlaceMarker();
+  replot(rpQueuedReplot);
+}
+
+// The marked record's bar (in bar mode) and point, where it is among the categories shown.
+void ChannelChart::PlaceMarker() {
+  markBar_->data()->clear();
+  markPoint_->data()->clear();
+  markBar_->setVisible(style_ == ChartStyle::kBars);
+  if (!marked_ || *marked_ >= ticker_->categoryCount()) return;
+  const double key = static_cast<double>(*marked_ + 1);
+  const double value = ValueOf(*marked_);
+  if (style_ == ChartStyle::kBars) markBar_->addData(key, value);
+  markPoint_->addData(key, value);
 }
 
 // Records [first, end) of `state` onto the end of the shown series and the category axis.

@@ -116,6 +116,12 @@ class ChannelChart : public QCustomPlot {
   void Append(const LoadState& state, std::size_t first);
   // All categories in view again.
   void ShowAll();
+  // Marks record `index` (from 0), the one the window shows, in another colour; none unmarks.
+  void SetMarked(std::optional<std::size_t> index);
+  std::optional<std::size_t> marked() const { return marked_; }
+  // The marked bar and the point on top of it (or on the line).
+  const QCPBars* markBar() const { return markBar_; }
+  const QCPGraph* markPoint() const { return markPoint_; }
 
   // The record (from 0) whose bar or point is at `pos` in the chart's coordinates.
   std::optional<std::size_t> RecordAt(QPointF pos) const;
@@ -152,8 +158,13 @@ class ChannelChart : public QCustomPlot {
   double ValueOf(std::size_t index) const;
   QString TipAt(QPointF pos) const;
 
+  void PlaceMarker();
+
   BarSeries* bars_;
   LineSeries* line_;
+  QCPBars* markBar_;
+  QCPGraph* markPoint_;
+  std::optional<std::size_t> marked_;
   QSharedPointer<CategoryTicker> ticker_;
   ChartStyle style_ = ChartStyle::kBars;
   int channel_ = 0;

@@ -26,6 +26,7 @@ ChartPanel::ChartPanel(const LoadState& records, QWidget* client)
   PlaceTwips(chart_, 120, 240, 9855, 3735);
   barsBox_ = MakeControl<QCheckBox>(this, QStringLiteral("Check1"), regular);
   barsBox_->setText(QStringLiteral("B"));
+  barsBox_->setToolTip(QStringLiteral("Bars or line"));
   barsBox_->setChecked(true);
   barsBox_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));  // "B" fits 25 pixels
   PlaceTwips(barsBox_, 9600, 3840, 375, 255);
@@ -48,5 +49,7 @@ void ChartPanel::DrawChart(int channel) {
 }
 
 void ChartPanel::Append(std::size_t first) { chart_->Append(records_, first); }
+
+void ChartPanel::SetMarked(std::optional<std::size_t> index) { chart_->SetMarked(index); }
 
 }  // namespace tovrik

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <optional>
 
 #include "decoding/load_state.h"
 
@@ -25,6 +26,8 @@ class ChartPanel : public QGroupBox {
   void DrawChart(int channel);
   // Records [first, end) are new: the chart grows by them.
   void Append(std::size_t first);
+  // Marks the record the window shows (from 0), or none.
+  void SetMarked(std::optional<std::size_t> index);
 
   ChannelChart* chart() const { return chart_; }
   QCheckBox* barsBox() const { return barsBox_; }

@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -48,6 +49,10 @@ QStringList DroppedFiles(const QMimeData* data) {
 
 }  // namespace
 
+QString LiveTitle(const QString& state) {
+  return kForm1Caption.toString() + QStringLiteral("— ") + state;
+}
+
 Form1::Form1(std::unique_ptr<FileChooser> chooser, const QString& programFolder, QWidget* parent)
     : Form1(std::move(chooser), std::make_unique<DialogTncAddressAsker>(), programFolder,
             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), parent) {}
@@ -77,6 +82,8 @@ Form1::Form1(std::unique_ptr<FileChooser> chooser, std::unique_ptr<TncAddressAsk
   screenshotButton_ =
       MakeControl<QPushButton>(client, QStringLiteral("Command1"), ClassicFont(kWindowPoints));
   screenshotButton_->setText(QStringLiteral("S"));
+  screenshotButton_->setToolTip(QStringLiteral("Save a picture of the window"));
+  screenshotButton_->setFocusPolicy(Qt::NoFocus);  // hidden while the picture is taken
   PlaceTwips(screenshotButton_, 120, 5880, 495, 315);
   statusLine_ = new StatusLine(client);
   browser_ = new RecordBrowser(client);
@@ -122,11 +129,19 @@ void Form1::ConnectParts() {
   });
   connect(session_, &LoadSession::loadFinished, this, &Form1::loadFinished);
   connect(session_, &LoadSession::statusChanged, statusLine_, &StatusLine::Show);
-  connect(session_, &LoadSession::liveStatusChanged, statusLine_,
-          [this](const QString& text) { statusLine_->setText(text); });
+  // The connection's state stands in the title, where it hides no command's result.
+  connect(session_, &LoadSession::liveStatusChanged, this, [this](const QString& text) {
+    liveState_ = text;
+    setWindowTitle(LiveTitle(text));
+  });
   connect(session_, &LoadSession::progressChanged, browser_, &RecordBrowser::ShowText);
   connect(session_, &LoadSession::busyChanged, this, &Form1::OnBusyChanged);
-  connect(session_, &LoadSession::liveChanged, this, &Form1::UpdateLiveMenus);
+  connect(session_, &LoadSession::liveChanged, this, [this](bool running) {
+    UpdateLiveMenus();
+    if (running) return;
+    setWindowTitle(kForm1Caption.toString());
+    statusLine_->Show(liveState_);  // "Disconnected from ..."
+  });
 }
 
 void Form1::ChooseChannel(int index) {
@@ -141,6 +156,7 @@ void Form1::ShowRecord() {
   const std::optional<std::size_t> index = browser_->shownIndex();
   const bool shown = index && *index < store().RecordCount();  // none while a load runs
   beacon_->ShowRecord(shown ? &store().Records[*index] : nullptr, decimalSeparator_);
+  chart_->SetMarked(shown ? index : std::nullopt);
 }
 
 // A load started (no records yet) or ended, or a live session began: the window shows the
@@ -188,6 +204,7 @@ void Form1::StartLoad(LoadKind kind) {
     return;
   }
   const QStringList paths = SortLoadList(choice.paths);
+  if (!MayEndLiveSession()) return;
   session_->Load(paths, QList<LoadKind>(paths.size(), kind));
 }
 
@@ -198,7 +215,18 @@ bool Form1::OpenFiles(const QStringList& paths) {
     full.append(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
   }
   const MixedLoad load = PlanMixedLoad(full);
+  if (!MayEndLiveSession()) return false;
   return session_->Load(load.paths, load.kinds);
+}
+
+// Files opened or dropped during a live session end it: the user says whether that is meant,
+// since the pass it is receiving could be lost.
+bool Form1::MayEndLiveSession() {
+  if (liveSession() == nullptr) return true;
+  QMessageBox box(QMessageBox::Question, Latin1(kProgramName), kEndLiveSessionQuestion.toString(),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
 }
 
 void Form1::OnConnectTnc() {
@@ -216,7 +244,8 @@ void Form1::OnExit() {
 }
 
 QImage Form1::CaptureClientArea() {
-  // The two small buttons never appear in the picture.
+  // The two small buttons never appear in the picture, nor a selection in the text boxes.
+  for (QLineEdit* box : centralWidget()->findChildren<QLineEdit*>()) box->deselect();
   QCheckBox* bars = chart_->barsBox();
   const bool barsShown = !bars->isHidden();
   const bool buttonShown = !screenshotButton_->isHidden();

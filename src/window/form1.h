@@ -30,9 +30,16 @@ struct MainMenu;
 // The window's caption, three trailing spaces included.
 inline constexpr QStringView kForm1Caption = u"TOVRIK Telemetry Beacon Decoder (VELSAR)   ";
 inline constexpr QStringView kTooManyFilesMessage = u"Es wurden zu viele Dateien ausgewählt!";
+inline constexpr QStringView kEndLiveSessionQuestion =
+    u"Opening files ends the live session, and beacons still to come in this pass would be "
+    u"lost. End it?";
 // The channel each load command chooses when its files have been read.
 inline constexpr int kKissLoadChannel = 0;     // Batt Voltage
 inline constexpr int kSatnogsLoadChannel = 5;  // EPS Temperature
+
+// The caption while a live session runs: the connection's state after the window's caption,
+// as "TOVRIK Telemetry Beacon Decoder (VELSAR)   — Connected to 127.0.0.1:8001".
+QString LiveTitle(const QString& state);
 
 class Form1 : public QMainWindow {
   Q_OBJECT
@@ -74,18 +81,13 @@ class Form1 : public QMainWindow {
   // A load has finished and the window shows its records.
   void loadFinished();
 
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
-
  private:
   void ConnectParts();
   void StartLoad(LoadKind kind);
   void OnRecordsReplaced();
   void OnBusyChanged(bool busy);
   void UpdateLiveMenus();
+  bool MayEndLiveSession();
   void OnConnectTnc();
   void OnExit();
   void OnScreenshot();
@@ -98,6 +100,7 @@ class Form1 : public QMainWindow {
   QString imagePath_;  // prefix of screenshot paths
   int currentChannel_ = 0;
   QString decimalSeparator_;
+  QString liveState_;  // the live session's last word
   bool centred_ = false;
   QPointer<Info> info_;
 
@@ -107,6 +110,12 @@ class Form1 : public QMainWindow {
   RecordBrowser* browser_;
   StatusLine* statusLine_;         // Text4
   QPushButton* screenshotButton_;  // Command1: "S"
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 };
 
 }  // namespace tovrik

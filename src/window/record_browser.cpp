@@ -38,7 +38,8 @@ RecordBrowser::RecordBrowser(QWidget* client) : QObject(client) {
   positionBox_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   SetColour(positionBox_, QPalette::Text,
             QApplication::palette("QMenu").color(QPalette::WindowText));
-  PlaceTwips(positionBox_, 7800, 5880, 975, 285);
+  // Wider than the classic 975 twips, into the status line's room: "#1000000 / 1000000" fits.
+  PlaceTwips(positionBox_, 6600, 5880, 2175, 285);
   scrollBar_ = new QScrollBar(Qt::Horizontal, client);
   scrollBar_->setObjectName(QStringLiteral("HScroll1"));
   scrollBar_->setRange(1, kInitialScrollMaximum);

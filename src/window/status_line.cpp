@@ -13,7 +13,7 @@ StatusLine::StatusLine(QWidget* client) : QLineEdit(client) {
   setFrame(false);
   SetColour(this, QPalette::Base, kFormColour);
   SetColour(this, QPalette::Text, kGreyText);
-  PlaceTwips(this, 720, 5880, 6855, 285);
+  PlaceTwips(this, 720, 5880, 5760, 285);  // ends where the widened position box begins
 }
 
 void StatusLine::Show(const QString& text, const QString& detail) {

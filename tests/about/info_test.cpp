@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
@@ -13,6 +14,8 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QTest>
+#include <QUrl>
 #include <algorithm>
 #include <cctype>
 
@@ -179,6 +182,35 @@ int OpenInfoWindows() {
   }));
 }
 
+// Catches the addresses the window asks the desktop to open.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> opened;
+
+ public slots:
+  void Open(const QUrl& url) { opened.append(url); }
+};
+
+TEST(InfoLinksTest, AddressesOpenWithAClickAndEscCloses) {
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler("https", &catcher, "Open");
+  QDesktopServices::setUrlHandler("mailto", &catcher, "Open");
+  Info info;
+  info.show();
+  QTest::mouseClick(info.findChild<QLabel*>("Label4"), Qt::LeftButton);
+  QTest::mouseClick(info.findChild<QLabel*>("Label5"), Qt::LeftButton);
+  QTest::mouseClick(info.findChild<QLabel*>("Label6"), Qt::LeftButton);  // "Homepage:" itself
+  EXPECT_EQ(catcher.opened,
+            (QList<QUrl>{QUrl("https://velsar.example.org"), QUrl("mailto:velsar@example.org")}));
+  QDesktopServices::unsetUrlHandler("https");
+  QDesktopServices::unsetUrlHandler("mailto");
+
+  QTest::keyClick(&info, Qt::Key_Escape);
+  EXPECT_FALSE(info.isVisible());
+}
+
 TEST(ShowInfoWindowTest, ShowsOneCentredWindowAndReusesItUntilClosed) {
   QPointer<Info> handle;
   ShowInfoWindow(handle);
@@ -207,3 +239,5 @@ TEST(ShowInfoWindowTest, ShowsOneCentredWindowAndReusesItUntilClosed) {
 
 }  // namespace
 }  // namespace tovrik
+
+#include "info_test.moc"

@@ -51,7 +51,8 @@ TEST_F(LoadSessionTest, ALoadReplacesTheRecordsOnceStartedAndOnceDone) {
   ASSERT_EQ(busy.size(), 2);
   EXPECT_TRUE(busy[0][0].toBool());
   EXPECT_FALSE(busy[1][0].toBool());
-  EXPECT_EQ(status.last()[0].toString(), b);
+  EXPECT_EQ(status.last()[0].toString(), "a.kss and 1 more file: 4 beacons");
+  EXPECT_EQ(status.last()[1].toString(), a + "\n" + b);
   EXPECT_EQ(session.store().RecordCount(), 4u);
   EXPECT_EQ(session.currentFile(), b);
   EXPECT_EQ(session.files(), QStringList({a, b}));

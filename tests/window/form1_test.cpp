@@ -128,8 +128,8 @@ TEST_F(Form1Test, ControlsStandWhereTheLayoutPutsThemAtFifteenTwipsPerPixel) {
       {"Label1", {8, 88, 121, 17}},      {"Label3", {328, 88, 153, 17}},
       {"Label6", {560, 88, 121, 17}},    {"Frame1", {8, 112, 673, 273}},
       {"MSChart1", {8, 16, 657, 249}},   {"Check1", {640, 256, 25, 17}},
-      {"Command1", {8, 392, 33, 21}},    {"Text4", {48, 392, 457, 19}},
-      {"Text2", {520, 392, 65, 19}},     {"HScroll1", {592, 392, 89, 25}},
+      {"Command1", {8, 392, 33, 21}},    {"Text4", {48, 392, 384, 19}},
+      {"Text2", {440, 392, 145, 19}},    {"HScroll1", {592, 392, 89, 25}},
   };
   for (const auto& control : controls) {
     SCOPED_TRACE(control.name);
@@ -163,7 +163,8 @@ TEST_F(Form1Test, FilesChosenInReverseAreReadInSortedOrder) {
   EXPECT_EQ(w.chooser->lastFilter(), kKissFilter.toString());
   EXPECT_EQ(form().loadList(), (QStringList{a, b}));
   EXPECT_EQ(form().currentFile(), b);
-  EXPECT_EQ(Box("Text4")->text(), b);
+  EXPECT_EQ(Box("Text4")->text(), "a.kss and 1 more file: 5 beacons");
+  EXPECT_EQ(Box("Text4")->toolTip(), a + "\n" + b);
   ASSERT_EQ(form().store().RecordCount(), 5u);
   EXPECT_EQ(form().store().Records[0].RxTime(), testing::RxTimeAt(0));
   EXPECT_EQ(form().store().Records[3].RxTime(), testing::RxTimeAt(100));

@@ -40,7 +40,7 @@ struct InputCase {
   LoadKind kind;
   std::function<QString(const QTemporaryDir&)> make;  // the path chosen
   std::optional<std::size_t> records;                 // none: noise may hold beacons by chance
-  QString statusEnd;                                  // how the status line ends
+  QString statusEnd;                                  // what the status line names
 };
 
 std::vector<InputCase> InputCases() {
@@ -102,7 +102,7 @@ TEST(HostileWindow, EveryInputEndsItsLoadWithAClearStatus) {
     if (c.records) {
       EXPECT_EQ(w.form->store().RecordCount(), *c.records);
     }
-    EXPECT_TRUE(Child<QLineEdit>(*w.form, "Text4")->text().endsWith(c.statusEnd))
+    EXPECT_TRUE(Child<QLineEdit>(*w.form, "Text4")->text().contains(c.statusEnd))
         << Child<QLineEdit>(*w.form, "Text4")->text().toStdString();
     EXPECT_FALSE(w.form->isLoading());
   }

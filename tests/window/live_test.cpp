@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -145,6 +146,12 @@ class LiveWindowTest : public ::testing::Test {
   Form1& form() { return *w.form; }
   QAction* Action(const char* name) { return Child<QAction>(form(), name); }
   QString Status() { return Child<QLineEdit>(form(), "Text4")->text(); }
+  // The connection's state, which stands in the window's title.
+  QString LiveState() {
+    const QString prefix = LiveTitle({});
+    const QString title = form().windowTitle();
+    return title.startsWith(prefix) ? title.mid(prefix.size()) : QString();
+  }
   QString Position() { return Child<QLineEdit>(form(), "Text2")->text(); }
   QScrollBar* Scroll() { return Child<QScrollBar>(form(), "HScroll1"); }
   ChannelChart* Chart() { return Child<ChannelChart>(form(), "MSChart1"); }
@@ -156,7 +163,7 @@ class LiveWindowTest : public ::testing::Test {
     if (form().liveSession() == nullptr) return false;
     form().liveSession()->SetRetryPauses(50, 400);
     return tnc.WaitForConnection(1) &&
-           QTest::qWaitFor([&] { return Status() == "Connected to " + tnc.name(); }, 10000);
+           QTest::qWaitFor([&] { return LiveState() == "Connected to " + tnc.name(); }, 10000);
   }
   bool WaitForRecords(std::size_t count) {
     return QTest::qWaitFor([&] { return form().store().RecordCount() >= count; }, 10000) &&
@@ -194,8 +201,8 @@ TEST_F(LiveWindowTest, BeaconsArriveFollowTheBrowserSurviveADropAndAreLogged) {
   // Loads before the session must not carry over into it.
   ASSERT_TRUE(w.Load(LoadKind::kKiss, {WriteFixture(w.dataFolder, "old.kss", KissLog(7))}));
   QStringList statuses;
-  QObject::connect(Child<QLineEdit>(form(), "Text4"), &QLineEdit::textChanged,
-                   [&](const QString& text) { statuses << text; });
+  QObject::connect(&form(), &QWidget::windowTitleChanged,
+                   [&](const QString&) { statuses << LiveState(); });
   LoopbackTnc tnc;
   ASSERT_TRUE(Connect(tnc));
   EXPECT_EQ(form().store().RecordCount(), 0u);
@@ -252,7 +259,7 @@ TEST_F(LiveWindowTest, BeaconsArriveFollowTheBrowserSurviveADropAndAreLogged) {
   EXPECT_EQ(Position(), "#30 / 30");
   tnc.Drop();
   ASSERT_TRUE(tnc.WaitForConnection(2));  // retried and accepted again
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Status() == "Connected to " + tnc.name(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return LiveState() == "Connected to " + tnc.name(); }, 10000));
   std::string part4;
   for (int i = 0; i < 4; ++i) part4 += timed(testing::RxTimeAt(400 + i), 70 + i);
   tnc.Send(part4);
@@ -316,11 +323,11 @@ TEST_F(LiveWindowTest, ARefusedConnectionIsRetriedUntilTheTncListens) {
   Action("MnuConnectTnc")->trigger();
   ASSERT_NE(form().liveSession(), nullptr);
   form().liveSession()->SetRetryPauses(20, 80);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Status().contains("retrying"); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return LiveState().contains("retrying"); }, 10000));
 
   QTcpServer tnc;
   ASSERT_TRUE(tnc.listen(QHostAddress::LocalHost, port));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Status().startsWith("Connected to"); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return LiveState().startsWith("Connected to"); }, 10000));
 
   // Disconnecting ends the retries for good.
   Action("MnuDisconnect")->trigger();
@@ -329,6 +336,7 @@ TEST_F(LiveWindowTest, ARefusedConnectionIsRetriedUntilTheTncListens) {
   QTest::qWait(300);
   EXPECT_TRUE(changed.isEmpty());
   EXPECT_TRUE(Status().startsWith("Disconnected from"));
+  EXPECT_EQ(form().windowTitle(), kForm1Caption.toString());
 }
 
 TEST_F(LiveWindowTest, OpeningFilesEndsTheSessionFirst) {
@@ -348,7 +356,19 @@ TEST_F(LiveWindowTest, OpeningFilesEndsTheSessionFirst) {
     ASSERT_TRUE(WaitForRecords(1));
     const QString log = form().liveSession()->logPath();
 
-    ASSERT_TRUE(way.open());
+    // The user is asked first, since the pass could be lost: "No" keeps the session.
+    const testing::MessageBoxSeen kept =
+        testing::AnswerMessageBox([&] { form().OpenFiles({file}); }, QMessageBox::No);
+    EXPECT_TRUE(kept.shown);
+    EXPECT_EQ(kept.text, kEndLiveSessionQuestion.toString());
+    ASSERT_NE(form().liveSession(), nullptr);
+    EXPECT_EQ(form().store().RecordCount(), 1u);
+
+    bool opened = false;
+    const testing::MessageBoxSeen ended =
+        testing::AnswerMessageBox([&] { opened = way.open(); }, QMessageBox::Yes);
+    EXPECT_TRUE(ended.shown);
+    ASSERT_TRUE(opened);
     EXPECT_EQ(form().liveSession(), nullptr);
     EXPECT_TRUE(Action("MnuConnectTnc")->isEnabled());
     EXPECT_EQ(form().store().RecordCount(), 3u);
@@ -357,6 +377,25 @@ TEST_F(LiveWindowTest, OpeningFilesEndsTheSessionFirst) {
     QTest::qWait(50);
     EXPECT_EQ(form().store().RecordCount(), 3u);
   }
+}
+
+// A session that never heard its TNC used to leave an empty log behind.
+TEST_F(LiveWindowTest, ASessionThatGotNoByteLeavesNoLog) {
+  LoopbackTnc tnc;
+  ASSERT_TRUE(Connect(tnc));
+  const QString log = form().liveSession()->logPath();
+  EXPECT_TRUE(QFile::exists(log));
+  Action("MnuDisconnect")->trigger();
+  EXPECT_FALSE(QFile::exists(log));
+  EXPECT_TRUE(QDir(w.liveLogFolder.path()).entryList(QDir::Files).isEmpty());
+
+  LoopbackTnc heard;
+  ASSERT_TRUE(Connect(heard));
+  const QString kept = form().liveSession()->logPath();
+  heard.Send(testing::KissFrame(testing::RxTimeAt(0)) + Beacon(5));
+  ASSERT_TRUE(WaitForRecords(1));
+  Action("MnuDisconnect")->trigger();
+  EXPECT_TRUE(QFile::exists(kept));
 }
 
 TEST_F(LiveWindowTest, CancellingTheAddressOrAnUnusableLogFolderKeepsTheLoad) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QFile>
 #include <QSignalSpy>
@@ -62,12 +63,21 @@ bool WindowUnderTest::WaitForLoad() {
 }
 
 MessageBoxSeen AcceptMessageBox(const std::function<void()>& action) {
+  return AnswerMessageBox(action, QMessageBox::NoButton);
+}
+
+MessageBoxSeen AnswerMessageBox(const std::function<void()>& action,
+                                QMessageBox::StandardButton answer) {
   MessageBoxSeen seen;
   QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [&] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
       seen = {true, box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
-      box->accept();
+      if (answer == QMessageBox::NoButton) {
+        box->accept();
+      } else {
+        box->button(answer)->click();
+      }
     }
   });
   closer.start(10);

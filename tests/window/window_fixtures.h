@@ -96,6 +96,9 @@ struct MessageBoxSeen {
 
 // Runs `action`, accepting the modal message box it opens; returns what the box showed.
 MessageBoxSeen AcceptMessageBox(const std::function<void()>& action);
+// The same, answering with the box's button `answer`.
+MessageBoxSeen AnswerMessageBox(const std::function<void()>& action,
+                                QMessageBox::StandardButton answer);
 
 // Named children of the window.
 template <typename T>
