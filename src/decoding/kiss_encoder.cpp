@@ -22,6 +22,10 @@ void AppendKissFrame(std::vector<std::uint8_t>& out, std::uint8_t command,
   out.push_back(kiss::kFend);
 }
 
+void AppendKissFrame(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> frame) {
+  if (!frame.empty()) AppendKissFrame(out, frame[0], frame.subspan(1));
+}
+
 void AppendKissLogEntry(std::vector<std::uint8_t>& out, std::string_view rxTime,
                         std::span<const std::uint8_t> frame) {
   AppendKissFrame(out, 0x00,

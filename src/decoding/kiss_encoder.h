@@ -13,6 +13,10 @@ namespace tovrik {
 void AppendKissFrame(std::vector<std::uint8_t>& out, std::uint8_t command,
                      std::span<const std::uint8_t> payload);
 
+// FEND, the frame (command byte first) escaped, FEND: a frame as the KISS reader gets it
+// back. Nothing for an empty frame.
+void AppendKissFrame(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> frame);
+
 // A text time frame with `rxTime`, then the data frame of `frame`.
 void AppendKissLogEntry(std::vector<std::uint8_t>& out, std::string_view rxTime,
                         std::span<const std::uint8_t> frame);
