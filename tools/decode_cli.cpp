@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -172,29 +174,43 @@ class StreamingDecode {
   std::uint64_t beacons_ = 0;
 };
 
-// Prints one line per beacon as it arrives, until stopped.
+// Prints one line per beacon as it arrives, until stopped or the output fails.
 int RunLive(const HostPort& address, const CsvOptions& csv, std::FILE* out, std::FILE* err,
             const std::function<bool()>& stopRequested) {
-  const std::string header = CsvHeader(csv);
-  std::fwrite(header.data(), 1, header.size(), out);
-  std::fflush(out);
+  int writeError = 0;  // errno of the first failed write
+  const auto write = [out, &writeError](std::string_view text) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0)
+      return true;
+    writeError = errno != 0 ? errno : EIO;
+    return false;
+  };
+  bool writeFailed = !write(CsvHeader(csv));
   LoadState state;
   CsvLineWriter lines(csv);
   std::string line;
   LiveDecoder decoder(state, [&](const TelemetryRecord& record, std::span<const std::uint8_t>) {
     line.clear();
     lines.AppendLine(line, record);
-    std::fwrite(line.data(), 1, line.size(), out);
-    std::fflush(out);
+    if (!writeFailed && !write(line)) writeFailed = true;
   });
-  TncSessionHooks hooks;
-  hooks.onBytes = [&](std::span<const std::uint8_t> bytes) {
-    decoder.Feed(bytes);
-    state.Records.clear();  // printed already; a long session keeps nothing
-  };
-  hooks.onConnectionLost = [&] { decoder.Restart(); };
-  hooks.stopRequested = stopRequested;
-  return RunTncSession(address, hooks, err) ? 0 : 1;
+  int status = 0;
+  if (!writeFailed) {
+    TncSessionHooks hooks;
+    hooks.onBytes = [&](std::span<const std::uint8_t> bytes) {
+      decoder.Feed(bytes);
+      state.Records.clear();  // printed already; a long session keeps nothing
+    };
+    hooks.onConnectionLost = [&] { decoder.Restart(); };
+    hooks.stopRequested = [&] { return writeFailed || (stopRequested && stopRequested()); };
+    status = RunTncSession(address, hooks, err) ? 0 : 1;
+  }
+  if (writeFailed) {
+    std::fprintf(err, "tovrik-decode: standard output could not be written: %s\n",
+                 std::strerror(writeError));
+    return 1;
+  }
+  return status;
 }
 
 }  // namespace
