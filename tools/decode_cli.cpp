@@ -119,7 +119,7 @@ class StreamingDecode {
       const InputFormat format = options_.format.value_or(FormatOf(file));
       const ReadResult result =
           format == InputFormat::kCsv
-              ? DecodeSatnogsCsv(file, state_)
+              ? DecodeSatnogsCsv(file, state_, {}, [this] { return Drain(); })
               : DecodeKissFile(file, state_, [this](std::int64_t) { return Drain(); });
       Drain();
       if (!result.opened || !result.error.empty()) {
