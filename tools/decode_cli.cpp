@@ -11,7 +11,9 @@
 #include "decoding/kiss_reader.h"
 #include "decoding/live_decoder.h"
 #include "decoding/satnogs_csv_reader.h"
+#include "export/atomic_file.h"
 #include "export/csv_export.h"
+#include "export/output_checks.h"
 #include "export/output_naming.h"
 #include "tnc_client.h"
 
@@ -76,6 +78,10 @@ bool ParseArguments(std::span<const std::string> args, Options& options, std::st
         return false;
       }
       options.output = args[i];
+      if (options.output->empty()) {
+        error = arg + " needs a path; \"\" names no file";
+        return false;
+      }
     } else if (arg.starts_with("-o")) {
       options.output = arg.substr(2);
     } else {
@@ -248,8 +254,17 @@ int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
   const std::filesystem::path target = options.output
                                            ? std::filesystem::path(*options.output)
                                            : OutputPath(options.files.back(), kCsvSuffix);
-  const WriteResult written =
-      WriteFileAtomicallyUnless(target, [&decode](const auto& write) { return decode.Run(write); });
+  const std::vector<std::filesystem::path> inputs(options.files.begin(), options.files.end());
+  if (IsOneOfTheInputs(target, inputs)) {
+    std::fprintf(err, "tovrik-decode: the output %s is one of the inputs; nothing was written\n",
+                 target.c_str());
+    return 1;
+  }
+  // A device or pipe named with -o ("/dev/stdout", a FIFO) is written into; the name made
+  // beside the input must be a plain file or a new one.
+  const SpecialFiles special = options.output ? SpecialFiles::kWriteInto : SpecialFiles::kRefuse;
+  const WriteResult written = WriteFileAtomicallyUnless(
+      target, [&decode](const auto& write) { return decode.Run(write); }, special);
   if (!written.ok && written.error == kAbandonedError) {
     std::fprintf(err, "tovrik-decode: nothing could be read; %s was not written\n", target.c_str());
     return 1;
