@@ -4,21 +4,27 @@
 
 namespace tovrik {
 
+namespace {
+
+void AppendEscaped(std::vector<std::uint8_t>& out, std::uint8_t b) {
+  if (b == kiss::kFend) {
+    out.push_back(kiss::kFesc);
+    out.push_back(kiss::kTfend);
+  } else if (b == kiss::kFesc) {
+    out.push_back(kiss::kFesc);
+    out.push_back(kiss::kTfesc);
+  } else {
+    out.push_back(b);
+  }
+}
+
+}  // namespace
+
 void AppendKissFrame(std::vector<std::uint8_t>& out, std::uint8_t command,
                      std::span<const std::uint8_t> payload) {
   out.push_back(kiss::kFend);
-  out.push_back(command);
-  for (const std::uint8_t b : payload) {
-    if (b == kiss::kFend) {
-      out.push_back(kiss::kFesc);
-      out.push_back(kiss::kTfend);
-    } else if (b == kiss::kFesc) {
-      out.push_back(kiss::kFesc);
-      out.push_back(kiss::kTfesc);
-    } else {
-      out.push_back(b);
-    }
-  }
+  AppendEscaped(out, command);  // 0xC0 is data on port 12
+  for (const std::uint8_t b : payload) AppendEscaped(out, b);
   out.push_back(kiss::kFend);
 }
 

@@ -9,7 +9,7 @@
 
 namespace tovrik {
 
-// FEND, the command byte, the escaped payload, FEND.
+// FEND, the command byte and the payload escaped, FEND.
 void AppendKissFrame(std::vector<std::uint8_t>& out, std::uint8_t command,
                      std::span<const std::uint8_t> payload);
 

@@ -26,8 +26,8 @@ Bytes RandomStream(std::mt19937_64& random) {
            std::to_string(pick(10)) + ":0" + std::to_string(pick(10));
   };
   auto port = [&] { return static_cast<std::uint8_t>(pick(4) == 0 ? pick(16) << 4 : 0); };
-  auto frame = [&](std::uint8_t command, const Bytes& payload) {
-    return Concat({{0xC0, command}, testing::KissEscape(payload), {0xC0}});
+  auto frame = [&](std::uint8_t command, const Bytes& payload) {  // port 12's 0xC0 escaped
+    return Concat({{0xC0}, testing::KissEscape(Concat({{command}, payload})), {0xC0}});
   };
   auto beacon = [&] {
     Bytes b = testing::Beacon({static_cast<std::uint8_t>(pick(256)), 1, 2, 3, 4, 5, 6});
@@ -113,6 +113,15 @@ TEST(LiveLog, KeepsTheReceiveTimesOfATnc) {
   ASSERT_EQ(result.fromLog.RecordCount(), 2u);
   EXPECT_EQ(result.fromLog.Records[0].RxTime(), "2020-01-01 00:00:01");
   EXPECT_EQ(result.fromLog.Records[1].RxTime(), "2030-01-01 00:00:00");  // the clock's
+  EXPECT_TRUE(testing::LogMatchesLive(result));
+}
+
+// Fault found by fuzzing: a beacon of TNC port 12 has the command byte 0xC0, which came
+// escaped and was written to the log unescaped, as a FEND that cut the log's frames apart.
+TEST(LiveLog, EscapesTheCommandByteOfPort12) {
+  const Bytes stream = Concat({{0xC0, 0xDB, 0xDC}, testing::WorkedExample(), {0xC0}});
+  const testing::LiveAndLog result = testing::DecodeLiveAndReadBackTheLog(stream, 1);
+  ASSERT_EQ(result.live.RecordCount(), 1u);
   EXPECT_TRUE(testing::LogMatchesLive(result));
 }
 
