@@ -6,7 +6,8 @@
 #   - the peer: the KISS frame parser of the npm package utils-for-aprs over the KISS log,
 #     and whether it finds as many 47-byte frames as tovrik-decode finds beacons;
 #   - decoding into the store in memory (the decoding benchmark, same kind of inputs);
-#   - the peak memory of a load of 1,000,000 beacons above the program's idle size.
+#   - the peak memory of a load of 1,000,000 beacons above the program's idle size, and of
+#     the 100 MiB SatNOGS export against an empty one.
 # Prints a Markdown table.   bash bench/perf_record.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,6 +41,7 @@ million="$work/million.kss"
 "$bin/make_bench_inputs" satnogs "$csv" 100
 "$bin/make_bench_inputs" beacons "$million" 1000000
 : > "$work/empty.kss"
+: > "$work/empty.csv"
 cat "$kiss" "$csv" "$million" > /dev/null  # into the page cache, for every run alike
 
 # Whole commands, timed by hyperfine: mean seconds of each.
@@ -78,6 +80,8 @@ maxRss() {  # kilobytes
 }
 idle=$(maxRss "$work/empty.kss")
 loaded=$(maxRss "$million")
+idleCsv=$(maxRss "$work/empty.csv")
+loadedCsv=$(maxRss "$csv")
 
 size() { stat -c %s "$1"; }
 rate() { awk -v b="$1" -v s="$2" 'BEGIN { printf "%.0f", b / s / 1e6 }'; }
@@ -110,4 +114,6 @@ echo "Peer: $(ratio "$(mean peer)" "$(mean kiss)")x the time of tovrik-decode on
   "$([ "$peerBeacons" = "$ours" ] && echo "the same" || echo "DIFFERENT")."
 echo "Memory: peak $loaded kB for 1,000,000 beacons, $idle kB idle (an empty file):" \
   "$(awk -v l="$loaded" -v i="$idle" 'BEGIN { printf "%.0f", (l - i) * 1024 / 1000000 }') bytes per beacon."
+echo "Memory, SatNOGS export: peak $loadedCsv kB for the $csvBytes-byte export," \
+  "$idleCsv kB on an empty export."
 [ "$peerBeacons" = "$ours" ]

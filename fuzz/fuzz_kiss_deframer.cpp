@@ -19,6 +19,7 @@ namespace kiss = tovrik::kiss;
 
 struct Outcome {
   std::vector<Bytes> frames;
+  std::vector<Bytes> overlongStarts;  // what is kept of frames too long to be handed on
   std::uint64_t dropped = 0;
   bool operator==(const Outcome&) const = default;
 };
@@ -32,13 +33,17 @@ Outcome Deframe(std::span<const std::uint8_t> stream, NextSize nextSize) {
     if (frame.empty() || frame.size() > KissDeframer::kMaxFrameLength) std::abort();
     outcome.frames.emplace_back(frame.begin(), frame.end());
   };
+  auto overlong = [&](std::span<const std::uint8_t> start) {
+    if (start.size() != KissDeframer::kMaxFrameLength) std::abort();
+    outcome.overlongStarts.emplace_back(start.begin(), start.end());
+  };
   std::size_t at = 0;
   while (at < stream.size()) {
     const std::size_t size = std::min(nextSize(), stream.size() - at);
-    deframer.Feed(stream.subspan(at, size), sink);
+    deframer.Feed(stream.subspan(at, size), sink, overlong);
     at += size;
   }
-  deframer.Finish(sink);
+  deframer.Finish(sink, overlong);
   outcome.dropped = deframer.droppedFrames();
   return outcome;
 }
@@ -53,6 +58,8 @@ Outcome Model(std::span<const std::uint8_t> stream) {
     escape = false;
     if (frame.size() > KissDeframer::kMaxFrameLength) {
       ++outcome.dropped;
+      outcome.overlongStarts.emplace_back(frame.begin(),
+                                          frame.begin() + KissDeframer::kMaxFrameLength);
     } else if (!frame.empty()) {
       outcome.frames.push_back(frame);
     }

@@ -1,6 +1,7 @@
 // Fuzzes the KISS log reader: any bytes decode without fault, the counts agree with the
-// store, every record's receive time is a time frame's text of at most 19 characters, and
-// decoding in two pieces gives the same load as decoding at once.
+// store, the latest receive time is empty or starts with a date-time (only a time frame's
+// start counts), every record keeps at most 19 characters of it, and decoding in two pieces
+// gives the same load as decoding at once.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <span>
 
 #include "decoding/kiss_reader.h"
+#include "decoding/time_frame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tovrik;
@@ -16,7 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ReadResult result = DecodeKissBytes(bytes, whole);
   if (!result.ok() || result.bytes != size) std::abort();
   if (result.beacons != whole.RecordCount() || result.beacons > result.frames) std::abort();
-  if (whole.LastRxTime.size() > TelemetryRecord::kMaxRxTimeLength) std::abort();
+  const auto* latest = reinterpret_cast<const std::uint8_t*>(whole.LastRxTime.data());
+  if (!whole.LastRxTime.empty() &&
+      !StartsWithDateTime(std::span(latest, whole.LastRxTime.size()))) {
+    std::abort();
+  }
   for (const TelemetryRecord& record : whole.Records) {
     if (record.RxTime().size() > TelemetryRecord::kMaxRxTimeLength) std::abort();
     (void)record.ObcTime(ObcTimeStyle::kFull);

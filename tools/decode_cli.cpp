@@ -2,24 +2,27 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <vector>
 
+#include "decoding/input_kind.h"
 #include "decoding/kiss_reader.h"
 #include "decoding/live_decoder.h"
 #include "decoding/satnogs_csv_reader.h"
+#include "export/atomic_file.h"
 #include "export/csv_export.h"
+#include "export/output_checks.h"
 #include "export/output_naming.h"
 #include "tnc_client.h"
 
 namespace tovrik {
 namespace {
 
-enum class InputFormat { kKiss, kCsv };
-
 struct Options {
-  std::optional<InputFormat> format;
+  std::optional<InputKind> format;
   bool full = false;
   std::optional<std::string> output;
   std::vector<std::string> files;
@@ -51,9 +54,9 @@ bool ParseArguments(std::span<const std::string> args, Options& options, std::st
         value = arg.substr(9);
       }
       if (value == "kiss") {
-        options.format = InputFormat::kKiss;
+        options.format = InputKind::kKiss;
       } else if (value == "csv") {
-        options.format = InputFormat::kCsv;
+        options.format = InputKind::kSatnogs;
       } else {
         error = "unknown format '" + value + "'";
         return false;
@@ -74,6 +77,10 @@ bool ParseArguments(std::span<const std::string> args, Options& options, std::st
         return false;
       }
       options.output = args[i];
+      if (options.output->empty()) {
+        error = arg + " needs a path; \"\" names no file";
+        return false;
+      }
     } else if (arg.starts_with("-o")) {
       options.output = arg.substr(2);
     } else {
@@ -95,13 +102,6 @@ bool ParseArguments(std::span<const std::string> args, Options& options, std::st
   return true;
 }
 
-InputFormat FormatOf(const std::string& file) {
-  std::string extension = std::filesystem::path(file).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".csv" ? InputFormat::kCsv : InputFormat::kKiss;
-}
-
 // Decodes the files as one load and hands the CSV text on in pieces as it goes: the store
 // is emptied after every piece, so the whole load is never held at once.
 class StreamingDecode {
@@ -114,10 +114,10 @@ class StreamingDecode {
     write_ = &write;
     writeFailed_ = !write(header_);
     for (const std::string& file : options_.files) {
-      const InputFormat format = options_.format.value_or(FormatOf(file));
+      const InputKind format = options_.format.value_or(InputKindOfName(file));
       const ReadResult result =
-          format == InputFormat::kCsv
-              ? DecodeSatnogsCsv(file, state_)
+          format == InputKind::kSatnogs
+              ? DecodeSatnogsCsv(file, state_, {}, [this] { return Drain(); })
               : DecodeKissFile(file, state_, [this](std::int64_t) { return Drain(); });
       Drain();
       if (!result.opened || !result.error.empty()) {
@@ -172,29 +172,43 @@ class StreamingDecode {
   std::uint64_t beacons_ = 0;
 };
 
-// Prints one line per beacon as it arrives, until stopped.
+// Prints one line per beacon as it arrives, until stopped or the output fails.
 int RunLive(const HostPort& address, const CsvOptions& csv, std::FILE* out, std::FILE* err,
             const std::function<bool()>& stopRequested) {
-  const std::string header = CsvHeader(csv);
-  std::fwrite(header.data(), 1, header.size(), out);
-  std::fflush(out);
+  int writeError = 0;  // errno of the first failed write
+  const auto write = [out, &writeError](std::string_view text) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0)
+      return true;
+    writeError = errno != 0 ? errno : EIO;
+    return false;
+  };
+  bool writeFailed = !write(CsvHeader(csv));
   LoadState state;
   CsvLineWriter lines(csv);
   std::string line;
   LiveDecoder decoder(state, [&](const TelemetryRecord& record, std::span<const std::uint8_t>) {
     line.clear();
     lines.AppendLine(line, record);
-    std::fwrite(line.data(), 1, line.size(), out);
-    std::fflush(out);
+    if (!writeFailed && !write(line)) writeFailed = true;
   });
-  TncSessionHooks hooks;
-  hooks.onBytes = [&](std::span<const std::uint8_t> bytes) {
-    decoder.Feed(bytes);
-    state.Records.clear();  // printed already; a long session keeps nothing
-  };
-  hooks.onConnectionLost = [&] { decoder.Restart(); };
-  hooks.stopRequested = stopRequested;
-  return RunTncSession(address, hooks, err) ? 0 : 1;
+  int status = 0;
+  if (!writeFailed) {
+    TncSessionHooks hooks;
+    hooks.onBytes = [&](std::span<const std::uint8_t> bytes) {
+      decoder.Feed(bytes);
+      state.Records.clear();  // printed already; a long session keeps nothing
+    };
+    hooks.onConnectionLost = [&] { decoder.Restart(); };
+    hooks.stopRequested = [&] { return writeFailed || (stopRequested && stopRequested()); };
+    status = RunTncSession(address, hooks, err) ? 0 : 1;
+  }
+  if (writeFailed) {
+    std::fprintf(err, "tovrik-decode: standard output could not be written: %s\n",
+                 std::strerror(writeError));
+    return 1;
+  }
+  return status;
 }
 
 }  // namespace
@@ -232,8 +246,17 @@ int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
   const std::filesystem::path target = options.output
                                            ? std::filesystem::path(*options.output)
                                            : OutputPath(options.files.back(), kCsvSuffix);
-  const WriteResult written =
-      WriteFileAtomicallyUnless(target, [&decode](const auto& write) { return decode.Run(write); });
+  const std::vector<std::filesystem::path> inputs(options.files.begin(), options.files.end());
+  if (IsOneOfTheInputs(target, inputs)) {
+    std::fprintf(err, "tovrik-decode: the output %s is one of the inputs; nothing was written\n",
+                 target.c_str());
+    return 1;
+  }
+  // A device or pipe named with -o ("/dev/stdout", a FIFO) is written into; the name made
+  // beside the input must be a plain file or a new one.
+  const SpecialFiles special = options.output ? SpecialFiles::kWriteInto : SpecialFiles::kRefuse;
+  const WriteResult written = WriteFileAtomicallyUnless(
+      target, [&decode](const auto& write) { return decode.Run(write); }, special);
   if (!written.ok && written.error == kAbandonedError) {
     std::fprintf(err, "tovrik-decode: nothing could be read; %s was not written\n", target.c_str());
     return 1;

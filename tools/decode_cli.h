@@ -27,8 +27,9 @@ inline constexpr std::string_view kDecodeUsage =
     "  -h, --help         show this help\n";
 
 // Runs the decoder on `args` (without the program name). `decimalSeparator` is the one of
-// the locale; `stopRequested` ends a live session (Ctrl+C in the program). Returns the exit
-// status: 0 done, 1 an input or the output failed, 2 usage.
+// the locale; `stopRequested` ends a live session cleanly (the program itself ends at once
+// on Ctrl+C instead). Returns the exit status: 0 done, 1 an input or the output failed, 2
+// usage.
 int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
               std::string_view decimalSeparator = ".",
               const std::function<bool()>& stopRequested = {});

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "decoding/backoff.h"
+
 #if defined(__unix__) || defined(__APPLE__)
 #include <fcntl.h>
 #include <netdb.h>
@@ -93,11 +95,30 @@ Socket Connect(const HostPort& address, const std::function<bool()>& stop, std::
   return result;
 }
 
-// Sleeps for `seconds`, waking early when stopped.
-void Pause(int seconds, const std::function<bool()>& stop) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+// Sleeps for `pause`, waking early when stopped.
+void Sleep(std::chrono::milliseconds pause, const std::function<bool()>& stop) {
+  const auto until = std::chrono::steady_clock::now() + pause;
   while (std::chrono::steady_clock::now() < until && !(stop && stop())) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// Receives until the connection ends or the session is stopped; true when bytes came. The
+// reason the connection ended goes to `error`.
+bool Receive(const Socket& s, const TncSessionHooks& hooks, std::vector<std::uint8_t>& buffer,
+             std::string& error) {
+  bool delivered = false;
+  for (;;) {
+    if (!WaitFor(s.fd(), POLLIN, hooks.stopRequested, -1)) return delivered;
+    const ssize_t n = ::recv(s.fd(), buffer.data(), buffer.size(), 0);
+    if (n > 0) {
+      delivered = true;
+      hooks.onBytes(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
+      continue;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    error = n < 0 ? std::strerror(errno) : "";
+    return delivered;
   }
 }
 
@@ -106,35 +127,31 @@ void Pause(int seconds, const std::function<bool()>& stop) {
 bool RunTncSession(const HostPort& address, const TncSessionHooks& hooks, std::FILE* err) {
   const auto stopped = [&] { return hooks.stopRequested && hooks.stopRequested(); };
   const std::string name = address.host + ":" + std::to_string(address.port);
-  int backoff = 1;
+  Backoff backoff;
   std::vector<std::uint8_t> buffer(64 * 1024);
   while (!stopped()) {
     std::string error;
+    std::string what;
     Socket s = Connect(address, hooks.stopRequested, error);
     if (!s) {
-      if (stopped()) break;
-      std::fprintf(err, "tovrik-decode: cannot connect to %s: %s; retrying in %d s\n", name.c_str(),
-                   error.c_str(), backoff);
-      Pause(backoff, hooks.stopRequested);
-      backoff = std::min(backoff * 2, 30);
-      continue;
+      what = "cannot connect to " + name + ": " + error;
+    } else {
+      std::fprintf(err, "tovrik-decode: connected to %s\n", name.c_str());
+      // Only a connection that brought bytes counts as a success: a TNC that accepts and
+      // closes at once is retried with growing pauses, as one that refuses.
+      if (Receive(s, hooks, buffer, error)) backoff.Succeeded();
+      what = "connection to " + name + " lost" + (error.empty() ? "" : ": " + error);
+      if (hooks.onConnectionLost) hooks.onConnectionLost();
     }
-    std::fprintf(err, "tovrik-decode: connected to %s\n", name.c_str());
-    backoff = 1;
-    for (;;) {
-      if (!WaitFor(s.fd(), POLLIN, hooks.stopRequested, -1)) break;
-      const ssize_t n = ::recv(s.fd(), buffer.data(), buffer.size(), 0);
-      if (n > 0) {
-        hooks.onBytes(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
-        continue;
-      }
-      if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-      std::fprintf(err, "tovrik-decode: connection to %s lost%s%s; reconnecting\n", name.c_str(),
-                   n < 0 ? ": " : "", n < 0 ? std::strerror(errno) : "");
-      break;
+    if (stopped()) break;
+    const std::chrono::milliseconds pause = backoff.Failed();
+    std::fprintf(err, "tovrik-decode: %s; retrying in %lld s\n", what.c_str(),
+                 static_cast<long long>((pause.count() + 999) / 1000));
+    if (hooks.pause) {
+      hooks.pause(pause);
+    } else {
+      Sleep(pause, hooks.stopRequested);
     }
-    if (hooks.onConnectionLost) hooks.onConnectionLost();
-    if (!stopped()) Pause(1, hooks.stopRequested);
   }
   return true;
 }

@@ -2,26 +2,35 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "decode_cli.h"
+#include "export/pending_temporaries.h"
 
 namespace {
 
-// Set by Ctrl+C or a termination request; ends a live session cleanly.
-volatile std::sig_atomic_t stopRequested = 0;
+// Ctrl+C or a termination request stops the decoder at once, whatever it waits for (a
+// pipe nobody reads, a TNC): the temporary file of an export in progress goes, the earlier
+// output stays, and the exit status is 128 + the signal's number (130, 143).
+extern "C" void StopAtOnce(int signal) {
+  tovrik::RemovePendingTemporaryFiles();
+  std::_Exit(128 + signal);
+}
 
-extern "C" void RequestStop(int) { stopRequested = 1; }
+// A signal the shell had the program ignore (a background job) stays ignored.
+void CatchUnlessIgnored(int signal) {
+  if (std::signal(signal, StopAtOnce) == SIG_IGN) std::signal(signal, SIG_IGN);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "");
   const char* separator = std::localeconv()->decimal_point;
-  std::signal(SIGINT, RequestStop);
-  std::signal(SIGTERM, RequestStop);
+  CatchUnlessIgnored(SIGINT);
+  CatchUnlessIgnored(SIGTERM);
   std::vector<std::string> args(argv + 1, argv + argc);
-  return tovrik::RunDecode(args, stdout, stderr, separator != nullptr ? separator : ".",
-                           [] { return stopRequested != 0; });
+  return tovrik::RunDecode(args, stdout, stderr, separator != nullptr ? separator : ".");
 }

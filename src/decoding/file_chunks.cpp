@@ -1,5 +1,6 @@
 #include "decoding/file_chunks.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,30 +14,41 @@ namespace {
 struct FileCloser {
   void operator()(std::FILE* f) const noexcept { std::fclose(f); }
 };
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string ErrnoText() { return std::strerror(errno != 0 ? errno : EIO); }
+
+// Opens a plain file for reading without buffering; on failure says why in `result`.
+File OpenPlainFile(const std::filesystem::path& path, ReadResult& result) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (std::filesystem::is_directory(status)) {
+    result.error = "is a folder, not a file";
+    return nullptr;
+  }
+  // A pipe or device may never end (or never open): only plain files are read.
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    result.error = "is not a plain file";
+    return nullptr;
+  }
+  errno = 0;
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    result.error = ErrnoText();
+    return nullptr;
+  }
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);  // we read in large chunks ourselves
+  result.opened = true;
+  return file;
+}
 
 }  // namespace
 
 ReadResult ReadFileChunks(const std::filesystem::path& path,
                           const std::function<bool(std::span<const std::uint8_t>)>& consume) {
   ReadResult result;
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (std::filesystem::is_directory(status)) {
-    result.error = "is a folder, not a file";
-    return result;
-  }
-  // A pipe or device may never end (or never open): only plain files are read.
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    result.error = "is not a plain file";
-    return result;
-  }
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    result.error = std::strerror(errno);
-    return result;
-  }
-  std::setvbuf(file.get(), nullptr, _IONBF, 0);  // we read in large chunks ourselves
-  result.opened = true;
+  File file = OpenPlainFile(path, result);
+  if (!file) return result;
   std::vector<std::uint8_t> buffer(kReadChunkSize);
   for (;;) {
     const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
@@ -48,11 +60,43 @@ ReadResult ReadFileChunks(const std::filesystem::path& path,
       }
     }
     if (n < buffer.size()) {
-      if (std::ferror(file.get())) {
-        result.error = std::strerror(errno != 0 ? errno : EIO);
-      }
+      if (std::ferror(file.get())) result.error = ErrnoText();
       break;
     }
+  }
+  return result;
+}
+
+ReadResult ReadFileChunksBackwards(
+    const std::filesystem::path& path,
+    const std::function<bool(std::span<const std::uint8_t>)>& consume) {
+  ReadResult result;
+  File file = OpenPlainFile(path, result);
+  if (!file) return result;
+  long end = -1;
+  if (std::fseek(file.get(), 0, SEEK_END) == 0) end = std::ftell(file.get());
+  if (end < 0) {
+    result.error = ErrnoText();
+    return result;
+  }
+  std::vector<std::uint8_t> buffer(kReadChunkSize);
+  for (long position = end; position > 0;) {
+    const long start = position - std::min<long>(position, static_cast<long>(buffer.size()));
+    const auto size = static_cast<std::size_t>(position - start);
+    errno = 0;
+    if (std::fseek(file.get(), start, SEEK_SET) != 0 ||
+        std::fread(buffer.data(), 1, size, file.get()) != size) {
+      result.error = std::ferror(file.get()) || errno != 0
+                         ? ErrnoText()
+                         : "the file got shorter while it was read";
+      break;
+    }
+    result.bytes += size;
+    if (!consume(std::span<const std::uint8_t>(buffer.data(), size))) {
+      result.cancelled = true;
+      break;
+    }
+    position = start;
   }
   return result;
 }

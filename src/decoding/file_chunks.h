@@ -1,4 +1,5 @@
-// Reads a file in large chunks, for the readers that take their input in bulk.
+// Reads a file in large chunks, from its start or from its end, for the readers that take
+// their input in bulk.
 #pragma once
 
 #include <cstddef>
@@ -17,5 +18,11 @@ inline constexpr std::size_t kReadChunkSize = std::size_t{1} << 20;
 // (then result.cancelled is set). Fills opened, error, bytes and cancelled of the result.
 ReadResult ReadFileChunks(const std::filesystem::path& path,
                           const std::function<bool(std::span<const std::uint8_t>)>& consume);
+
+// The same from the end of the file to its start: the last chunk first, each chunk's bytes
+// in the file's order. The file's size is taken when it is opened.
+ReadResult ReadFileChunksBackwards(
+    const std::filesystem::path& path,
+    const std::function<bool(std::span<const std::uint8_t>)>& consume);
 
 }  // namespace tovrik

@@ -12,9 +12,8 @@ void KissDeframer::Reset() noexcept {
 void KissDeframer::AppendRaw(const std::uint8_t* bytes, std::size_t count) {
   if (oversize_) return;
   if (frame_.size() + count > kMaxFrameLength) {
-    oversize_ = true;
-    frame_.clear();
-    return;
+    oversize_ = true;  // the start stays; the rest is not kept
+    count = kMaxFrameLength - frame_.size();
   }
   frame_.insert(frame_.end(), bytes, bytes + count);
 }

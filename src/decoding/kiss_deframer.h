@@ -3,7 +3,9 @@
 // progress, a pending escape), so files and sockets share it.
 //
 // Framing: every FEND ends the frame in progress and starts the next; two FENDs in a row
-// make an empty frame, which is ignored; bytes before the first FEND are noise. Escapes:
+// make an empty frame, which is ignored; bytes before the first FEND are noise. A frame
+// longer than kMaxFrameLength is not handed on as a frame; only its start is kept, which
+// goes to a second sink for those who read something there (a receive time). Escapes:
 // FESC TFEND is a FEND byte, FESC TFESC a FESC byte; a FESC followed by any other byte is
 // kept as it is, and that byte is read as usual.
 #pragma once
@@ -25,19 +27,28 @@ inline constexpr std::uint8_t kTfesc = 0xDD;
 
 class KissDeframer {
  public:
-  // Frames longer than this (after unescaping) carry nothing this program reads; they are
-  // dropped as they arrive, so the buffer never grows past it.
+  // Frames longer than this (after unescaping) carry no packet this program reads; only
+  // their first kMaxFrameLength bytes are kept, so the buffer never grows past it.
   static constexpr std::size_t kMaxFrameLength = 1 << 16;
 
   // Feeds the next chunk; `sink(std::span<const std::uint8_t>)` gets every frame that the
-  // chunk completes. The span is valid during the call only.
+  // chunk completes, `overlongSink` the first kMaxFrameLength bytes of every frame too long
+  // to be one. The spans are valid during the call only.
+  template <typename Sink, typename OverlongSink>
+  void Feed(std::span<const std::uint8_t> chunk, Sink&& sink, OverlongSink&& overlongSink);
   template <typename Sink>
-  void Feed(std::span<const std::uint8_t> chunk, Sink&& sink);
+  void Feed(std::span<const std::uint8_t> chunk, Sink&& sink) {
+    Feed(chunk, sink, [](std::span<const std::uint8_t>) {});
+  }
 
   // The stream has ended: a frame cut short by the end is handed on with the bytes it had.
   // The deframer is then ready for a new stream.
+  template <typename Sink, typename OverlongSink>
+  void Finish(Sink&& sink, OverlongSink&& overlongSink);
   template <typename Sink>
-  void Finish(Sink&& sink);
+  void Finish(Sink&& sink) {
+    Finish(sink, [](std::span<const std::uint8_t>) {});
+  }
 
   void Reset() noexcept;
 
@@ -47,18 +58,19 @@ class KissDeframer {
  private:
   void AppendUnescaped(const std::uint8_t* begin, const std::uint8_t* end);
   void AppendRaw(const std::uint8_t* bytes, std::size_t count);
-  template <typename Sink>
-  void EndFrame(Sink& sink);
+  template <typename Sink, typename OverlongSink>
+  void EndFrame(Sink& sink, OverlongSink& overlongSink);
 
-  std::vector<std::uint8_t> frame_;  // the frame in progress, unescaped
+  std::vector<std::uint8_t> frame_;  // the frame in progress, unescaped (its start if overlong)
   bool inFrame_ = false;             // a FEND has been seen
   bool escapePending_ = false;       // the last byte was a FESC whose partner is still to come
   bool oversize_ = false;            // the frame in progress passed kMaxFrameLength
   std::uint64_t droppedFrames_ = 0;
 };
 
-template <typename Sink>
-void KissDeframer::Feed(std::span<const std::uint8_t> chunk, Sink&& sink) {
+template <typename Sink, typename OverlongSink>
+void KissDeframer::Feed(std::span<const std::uint8_t> chunk, Sink&& sink,
+                        OverlongSink&& overlongSink) {
   const std::uint8_t* p = chunk.data();
   const std::uint8_t* const end = p + chunk.size();
   if (p == end) return;
@@ -77,32 +89,34 @@ void KissDeframer::Feed(std::span<const std::uint8_t> chunk, Sink&& sink) {
       const auto length = static_cast<std::size_t>(segmentEnd - p);
       if (length > kMaxFrameLength) {
         ++droppedFrames_;
+        overlongSink(std::span<const std::uint8_t>(p, kMaxFrameLength));
       } else if (length > 0) {
         sink(std::span<const std::uint8_t>(p, length));
       }
     } else {
       AppendUnescaped(p, segmentEnd);
-      if (fend != nullptr) EndFrame(sink);
+      if (fend != nullptr) EndFrame(sink, overlongSink);
     }
     if (fend == nullptr) break;
     p = fend + 1;
   }
 }
 
-template <typename Sink>
-void KissDeframer::Finish(Sink&& sink) {
-  if (inFrame_) EndFrame(sink);
+template <typename Sink, typename OverlongSink>
+void KissDeframer::Finish(Sink&& sink, OverlongSink&& overlongSink) {
+  if (inFrame_) EndFrame(sink, overlongSink);
   Reset();
 }
 
-template <typename Sink>
-void KissDeframer::EndFrame(Sink& sink) {
+template <typename Sink, typename OverlongSink>
+void KissDeframer::EndFrame(Sink& sink, OverlongSink& overlongSink) {
   if (escapePending_) {  // a FESC as the frame's last byte stays as it is
     escapePending_ = false;
     AppendRaw(&kiss::kFesc, 1);
   }
   if (oversize_) {
     ++droppedFrames_;
+    overlongSink(std::span<const std::uint8_t>(frame_.data(), frame_.size()));
   } else if (!frame_.empty()) {
     sink(std::span<const std::uint8_t>(frame_.data(), frame_.size()));
   }

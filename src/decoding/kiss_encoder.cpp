@@ -4,22 +4,32 @@
 
 namespace tovrik {
 
+namespace {
+
+void AppendEscaped(std::vector<std::uint8_t>& out, std::uint8_t b) {
+  if (b == kiss::kFend) {
+    out.push_back(kiss::kFesc);
+    out.push_back(kiss::kTfend);
+  } else if (b == kiss::kFesc) {
+    out.push_back(kiss::kFesc);
+    out.push_back(kiss::kTfesc);
+  } else {
+    out.push_back(b);
+  }
+}
+
+}  // namespace
+
 void AppendKissFrame(std::vector<std::uint8_t>& out, std::uint8_t command,
                      std::span<const std::uint8_t> payload) {
   out.push_back(kiss::kFend);
-  out.push_back(command);
-  for (const std::uint8_t b : payload) {
-    if (b == kiss::kFend) {
-      out.push_back(kiss::kFesc);
-      out.push_back(kiss::kTfend);
-    } else if (b == kiss::kFesc) {
-      out.push_back(kiss::kFesc);
-      out.push_back(kiss::kTfesc);
-    } else {
-      out.push_back(b);
-    }
-  }
+  AppendEscaped(out, command);  // 0xC0 is data on port 12
+  for (const std::uint8_t b : payload) AppendEscaped(out, b);
   out.push_back(kiss::kFend);
+}
+
+void AppendKissFrame(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> frame) {
+  if (!frame.empty()) AppendKissFrame(out, frame[0], frame.subspan(1));
 }
 
 void AppendKissLogEntry(std::vector<std::uint8_t>& out, std::string_view rxTime,

@@ -1,6 +1,5 @@
 #include "decoding/kiss_reader.h"
 
-#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -16,14 +15,8 @@ KissFrameKind HandleKissFrame(FrameBytes frame, LoadState& state) {
       return KissFrameKind::kTime;
     }
   }
-  KissFrameKind kind = KissFrameKind::kOther;
-  if (ContainsDateTime(frame)) {
-    // The receive time is the frame's text after the command byte; no record reads more
-    // than its first 19 characters.
-    const std::size_t length = std::min(frame.size() - 1, TelemetryRecord::kMaxRxTimeLength);
-    state.LastRxTime.assign(reinterpret_cast<const char*>(frame.data()) + 1, length);
-    kind = KissFrameKind::kTime;
-  }
+  KissFrameKind kind =
+      TakeTextTimeFrame(frame, state) ? KissFrameKind::kTime : KissFrameKind::kOther;
   if (frame.size() == kKissBeaconFrameLength) {
     DecodeBeaconInto(frame.subspan<1, kBeaconLength>(), state.LastRxTime,
                      state.Records.emplace_back());
@@ -32,17 +25,28 @@ KissFrameKind HandleKissFrame(FrameBytes frame, LoadState& state) {
   return kind;
 }
 
+bool TakeTextTimeFrame(FrameBytes frame, LoadState& state) {
+  if (!IsTextTimeFrame(frame)) return false;
+  state.LastRxTime.assign(reinterpret_cast<const char*>(frame.data()) + 1, frame.size() - 1);
+  return true;
+}
+
 void KissStreamDecoder::OnFrame(FrameBytes frame) {
   ++frames_;
   if (HandleKissFrame(frame, state_) == KissFrameKind::kBeacon) ++beacons_;
 }
 
+void KissStreamDecoder::OnOverlongFrame(FrameBytes start) { TakeTextTimeFrame(start, state_); }
+
 void KissStreamDecoder::Feed(std::span<const std::uint8_t> chunk) {
-  deframer_.Feed(chunk, [this](FrameBytes frame) { OnFrame(frame); });
+  deframer_.Feed(
+      chunk, [this](FrameBytes frame) { OnFrame(frame); },
+      [this](FrameBytes start) { OnOverlongFrame(start); });
 }
 
 void KissStreamDecoder::Finish() {
-  deframer_.Finish([this](FrameBytes frame) { OnFrame(frame); });
+  deframer_.Finish([this](FrameBytes frame) { OnFrame(frame); },
+                   [this](FrameBytes start) { OnOverlongFrame(start); });
 }
 
 namespace {

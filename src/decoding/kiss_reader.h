@@ -18,11 +18,16 @@ inline constexpr std::size_t kKissBeaconFrameLength = kBeaconLength + 1;
 
 enum class KissFrameKind { kOther, kTime, kBeacon };
 
-// Works one unescaped KISS frame (command byte first) into the load: a frame holding a
-// date-time sets LastRxTime to its text from the second byte on; then a frame of 47 bytes
-// is decoded into a new record. Both tests run on every frame, in that order. A binary
-// time frame (command 9, 8 bytes) sets LastRxTime to its time as text.
+// Works one unescaped KISS frame (command byte first) into the load: a text time frame
+// (its text from the second byte starts with a date-time) sets LastRxTime to that whole
+// text; then a frame of 47 bytes is decoded into a new record. Both tests run on every
+// frame, in that order. A binary time frame (command 9, 8 bytes) sets LastRxTime to its
+// time as text.
 KissFrameKind HandleKissFrame(FrameBytes frame, LoadState& state);
+
+// Sets LastRxTime from a text time frame; false, and nothing changed, for any other frame.
+// Also for the start of a frame too long to be kept, which still gives its receive time.
+bool TakeTextTimeFrame(FrameBytes frame, LoadState& state);
 
 // A KISS stream decoded into a load as it arrives, in chunks of any size.
 class KissStreamDecoder {
@@ -38,6 +43,7 @@ class KissStreamDecoder {
 
  private:
   void OnFrame(FrameBytes frame);
+  void OnOverlongFrame(FrameBytes start);
 
   LoadState& state_;
   KissDeframer deframer_;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "decoding/backward_lines.h"
 #include "decoding/beacon_decoder.h"
 #include "decoding/file_chunks.h"
 #include "decoding/fixed_decimal.h"
@@ -18,64 +19,11 @@ constexpr std::size_t kTimeLength = 19;        // "YYYY-MM-DD HH:MM:SS"
 constexpr std::size_t kHexStart = 20;          // the frame starts at the 21st character
 constexpr std::int64_t kProgressEvery = 4096;  // lines between progress reports
 
-// Lines longer than this carry no frame we read; only their start is kept.
-constexpr std::size_t kMaxKeptLine = 4096;
+// The shortest line that holds a beacon: the time, the separator and 91 hex digits.
+constexpr std::uint64_t kShortestBeaconLine = kHexStart + 91;
 
 using ChunkSource =
     std::function<ReadResult(const std::function<bool(std::span<const std::uint8_t>)>&)>;
-
-// Splits a byte stream into lines at LF, dropping the CR of a CR LF. Lines that stand
-// whole in one chunk are handed on in place; longer lines keep their first kMaxKeptLine
-// bytes, which hold everything a line can contribute.
-class LineSplitter {
- public:
-  template <typename OnLine>
-  bool Feed(std::string_view chunk, OnLine&& onLine) {
-    std::size_t pos = 0;
-    while (pos < chunk.size()) {
-      const void* lf = std::memchr(chunk.data() + pos, '\n', chunk.size() - pos);
-      if (lf == nullptr) {
-        Keep(chunk.substr(pos));
-        return true;
-      }
-      const auto end = static_cast<std::size_t>(static_cast<const char*>(lf) - chunk.data());
-      std::string_view line = chunk.substr(pos, end - pos);
-      bool truncated = false;
-      if (pending_) {
-        Keep(line);
-        line = carry_;
-        truncated = truncated_;
-      }
-      if (!truncated && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-      const bool more = onLine(line);
-      carry_.clear();
-      pending_ = truncated_ = false;
-      if (!more) return false;
-      pos = end + 1;
-    }
-    return true;
-  }
-
-  // The stream ended: a last line without line end is a line too.
-  template <typename OnLine>
-  void Finish(OnLine&& onLine) {
-    if (pending_) onLine(std::string_view(carry_));
-    carry_.clear();
-    pending_ = truncated_ = false;
-  }
-
- private:
-  void Keep(std::string_view part) {
-    pending_ = true;
-    const std::size_t room = kMaxKeptLine - carry_.size();
-    if (part.size() > room) truncated_ = true;
-    carry_.append(part.substr(0, std::min(room, part.size())));
-  }
-
-  std::string carry_;
-  bool pending_ = false;
-  bool truncated_ = false;
-};
 
 // Values of hex digits, -1 for any other character.
 constexpr std::array<std::int8_t, 256> kHexDigit = [] {
@@ -116,72 +64,86 @@ std::uint64_t CountLineEnds(std::span<const std::uint8_t> chunk) noexcept {
   return count;
 }
 
-ReadResult DecodeSatnogsSource(const ChunkSource& source, LoadState& state,
-                               const Progress& progress) {
-  // First pass: the line count, which is TotalRecords and numbers the progress reports.
+// Counts the lines of a text in a pass of its own.
+ReadResult CountLines(const ChunkSource& forward, std::uint64_t& lines) {
   std::uint64_t lineEnds = 0;
   std::uint8_t lastByte = '\n';
-  ReadResult counted = source([&](std::span<const std::uint8_t> chunk) {
+  const ReadResult counted = forward([&](std::span<const std::uint8_t> chunk) {
     lineEnds += CountLineEnds(chunk);
     lastByte = chunk.back();
     return true;
   });
-  if (!counted.opened || !counted.error.empty() || counted.bytes == 0) {
-    state.TotalRecords = -1;
-    counted.bytes = 0;
-    return counted;
-  }
-  const std::uint64_t lines = lineEnds + (lastByte != '\n' ? 1 : 0);
-  state.TotalRecords = static_cast<std::int32_t>(std::min<std::uint64_t>(lines, INT32_MAX));
+  lines = lineEnds + (lastByte != '\n' ? 1 : 0);  // a last line without LF counts
+  return counted;
+}
 
-  // Second pass: work the lines. They are worked in file order and the file's records are
-  // then reversed, which gives the store the order of working from the last line to the
-  // first; each record's receive time is its own line's.
-  const std::size_t firstRecord = state.Records.size();
+void ReserveRecords(std::uint64_t most, LoadState& state) {
+  if (most >= state.Records.max_size() - state.Records.size()) return;
   try {
-    if (lines < state.Records.max_size() - firstRecord) {
-      state.Records.reserve(firstRecord + static_cast<std::size_t>(lines));
-    }
+    state.Records.reserve(state.Records.size() + static_cast<std::size_t>(most));
   } catch (const std::bad_alloc&) {
     // No room to reserve: the store grows as it goes.
   }
-  const auto lastIndex = static_cast<std::int64_t>(lines) - 1;
-  std::int64_t index = 0;
-  std::string firstLineTime;
+}
+
+// Works the lines of a text from the last to the first, reading it backwards: each record's
+// receive time is its own line's, and the store gets them in the order they are worked.
+ReadResult DecodeSatnogsSource(const ChunkSource& forward, const ChunkSource& backward,
+                               std::uint64_t size, LoadState& state, const Progress& progress,
+                               const LinesWorked& linesWorked) {
+  std::optional<std::uint64_t> lines;
+  if (progress) {  // the progress reports number the lines: count them first
+    std::uint64_t count = 0;
+    ReadResult counted = CountLines(forward, count);
+    if (!counted.ok() || counted.bytes == 0) {
+      state.TotalRecords = -1;
+      counted.bytes = 0;
+      return counted;
+    }
+    lines = count;
+  }
+  if (!linesWorked) ReserveRecords(lines.value_or(size / kShortestBeaconLine + 1), state);
+
+  std::uint64_t worked = 0;
   std::uint64_t beacons = 0;
   bool stopped = false;
   auto onLine = [&](std::string_view line) {
-    if (index % kProgressEvery == 0 && progress &&
-        !progress(std::max<std::int64_t>(lastIndex - index, 0))) {
-      stopped = true;
-      return false;
+    if (progress && worked % kProgressEvery == 0) {
+      const auto index = static_cast<std::int64_t>(*lines) - 1 - static_cast<std::int64_t>(worked);
+      if (!progress(std::max<std::int64_t>(index, 0))) {
+        stopped = true;
+        return false;
+      }
     }
-    if (index == 0) firstLineTime.assign(line.substr(0, kTimeLength));
-    const std::string_view hex = SatnogsHexField(line);
-    if (HoldsBeacon(hex)) {
-      DecodeLineInto(line, hex, state.Records.emplace_back());
-      ++beacons;
-    }
-    ++index;
+    if (HandleSatnogsLine(line, state)) ++beacons;
+    ++worked;
     return true;
   };
-  LineSplitter splitter;
+  BackwardLineSplitter splitter;
   ReadResult result;
   try {
-    result = source([&](std::span<const std::uint8_t> chunk) {
-      return splitter.Feed(
-          std::string_view(reinterpret_cast<const char*>(chunk.data()), chunk.size()), onLine);
+    result = backward([&](std::span<const std::uint8_t> chunk) {
+      const std::string_view block(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+      if (!splitter.Feed(block, onLine)) return false;
+      stopped = linesWorked && !linesWorked();
+      return !stopped;
     });
-    if (!stopped && result.opened && result.error.empty()) splitter.Finish(onLine);
+    if (!stopped && result.ok()) {
+      splitter.Finish(onLine);
+      if (linesWorked && !stopped) linesWorked();
+    }
   } catch (const std::bad_alloc&) {
     result.opened = true;
     result.error = kOutOfMemory;
   }
   result.cancelled = result.cancelled || stopped;
-  std::reverse(state.Records.begin() + static_cast<std::ptrdiff_t>(firstRecord),
-               state.Records.end());
-  if (index > 0) state.LastRxTime = firstLineTime;  // the line worked last is the first
-  result.frames = static_cast<std::uint64_t>(index);
+  if (!result.opened || (result.bytes == 0 && result.error.empty())) {
+    state.TotalRecords = -1;
+  } else {
+    state.TotalRecords =
+        static_cast<std::int32_t>(std::min<std::uint64_t>(lines.value_or(worked), INT32_MAX));
+  }
+  result.frames = worked;
   result.beacons = beacons;
   return result;
 }
@@ -190,10 +152,8 @@ ReadResult DecodeSatnogsSource(const ChunkSource& source, LoadState& state,
 
 std::string_view SatnogsHexField(std::string_view line) noexcept {
   if (line.size() <= kHexStart) return {};
-  std::string_view hex = line.substr(kHexStart);
-  const std::size_t bar = hex.find('|', 1);  // the next "|" after the field's first character
-  if (bar != std::string_view::npos) hex = hex.substr(0, bar);
-  return hex;
+  const std::string_view hex = line.substr(kHexStart);
+  return hex.substr(0, hex.find('|'));
 }
 
 bool HandleSatnogsLine(std::string_view line, LoadState& state) {
@@ -205,24 +165,40 @@ bool HandleSatnogsLine(std::string_view line, LoadState& state) {
 }
 
 ReadResult DecodeSatnogsCsv(const std::filesystem::path& path, LoadState& state,
-                            const Progress& progress) {
-  return DecodeSatnogsSource([&path](const auto& consume) { return ReadFileChunks(path, consume); },
-                             state, progress);
+                            const Progress& progress, const LinesWorked& linesWorked) {
+  std::error_code ec;
+  const std::uint64_t size = std::filesystem::file_size(path, ec);
+  return DecodeSatnogsSource(
+      [&path](const auto& consume) { return ReadFileChunks(path, consume); },
+      [&path](const auto& consume) { return ReadFileChunksBackwards(path, consume); },
+      ec ? 0 : size, state, progress, linesWorked);
 }
 
 ReadResult DecodeSatnogsText(std::string_view text, LoadState& state, const Progress& progress) {
-  return DecodeSatnogsSource(
-      [text](const auto& consume) {
-        ReadResult result;
-        result.opened = true;
-        result.bytes = text.size();
-        if (!text.empty()) {
-          result.cancelled = !consume(std::span<const std::uint8_t>(
-              reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-        }
-        return result;
-      },
-      state, progress);
+  // In blocks from the end, as a file is read.
+  const ChunkSource forward = [text](const auto& consume) {
+    ReadResult result;
+    result.opened = true;
+    result.bytes = text.size();
+    if (!text.empty()) {
+      result.cancelled = !consume(std::span<const std::uint8_t>(
+          reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    }
+    return result;
+  };
+  const ChunkSource backward = [text](const auto& consume) {
+    ReadResult result;
+    result.opened = true;
+    for (std::size_t end = text.size(); end > 0 && !result.cancelled;) {
+      const std::size_t start = end - std::min(end, kReadChunkSize);
+      result.cancelled = !consume(std::span<const std::uint8_t>(
+          reinterpret_cast<const std::uint8_t*>(text.data()) + start, end - start));
+      result.bytes += end - start;
+      end = start;
+    }
+    return result;
+  };
+  return DecodeSatnogsSource(forward, backward, text.size(), state, progress, {});
 }
 
 }  // namespace tovrik

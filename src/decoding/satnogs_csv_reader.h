@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "decoding/load_state.h"
@@ -11,7 +12,7 @@
 
 namespace tovrik {
 
-// The hex field of a line: from its 21st character up to the next "|" after that one.
+// The hex field of a line: from its 21st character up to the first "|" at or after it.
 std::string_view SatnogsHexField(std::string_view line) noexcept;
 
 // Works one line (without its line end) into the load: LastRxTime = its first 19
@@ -19,12 +20,18 @@ std::string_view SatnogsHexField(std::string_view line) noexcept;
 // Returns true when it appended a record.
 bool HandleSatnogsLine(std::string_view line, LoadState& state);
 
-// Reads one export into the load. Lines end at CR LF or LF; a last line without line end
-// counts. TotalRecords = the number of lines (-1 for an empty or unreadable file). The
-// lines are worked from the last to the first, so the load gets them oldest first;
-// `progress` gets the index of the line about to be worked.
+// Called each time a block of lines has been worked, with their records in the store: the
+// caller may take them out (the reader keeps no hold on them). Returning false stops.
+using LinesWorked = std::function<bool()>;
+
+// Reads one export into the load. Lines end at LF, CR LF, or a CR that ends the file; a
+// last line without line end counts. TotalRecords = the number of lines (-1 for an empty or
+// unreadable file). The file is read backwards in blocks and its lines are worked from the
+// last to the first, so the load gets them oldest first and memory stays flat whatever the
+// file's size. `progress` gets the index of the line about to be worked; for it the line
+// ends are counted first, in a pass of their own.
 ReadResult DecodeSatnogsCsv(const std::filesystem::path& path, LoadState& state,
-                            const Progress& progress = {});
+                            const Progress& progress = {}, const LinesWorked& linesWorked = {});
 
 // The same for an export already in memory.
 ReadResult DecodeSatnogsText(std::string_view text, LoadState& state,

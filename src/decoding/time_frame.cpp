@@ -1,7 +1,5 @@
 #include "decoding/time_frame.h"
 
-#include <cstring>
-
 #include "decoding/obc_time.h"
 
 namespace tovrik {
@@ -10,30 +8,20 @@ namespace {
 constexpr char kPattern[] = "0000-00-00 00:00:00";  // '0' stands for any digit
 constexpr std::size_t kPatternLength = sizeof kPattern - 1;
 
-bool MatchesAt(const std::uint8_t* p) noexcept {
+}  // namespace
+
+bool StartsWithDateTime(std::span<const std::uint8_t> bytes) noexcept {
+  if (bytes.size() < kPatternLength) return false;
   for (std::size_t i = 0; i < kPatternLength; ++i) {
-    const bool ok = kPattern[i] == '0' ? (p[i] >= '0' && p[i] <= '9') : p[i] == kPattern[i];
+    const std::uint8_t b = bytes[i];
+    const bool ok = kPattern[i] == '0' ? (b >= '0' && b <= '9') : b == kPattern[i];
     if (!ok) return false;
   }
   return true;
 }
 
-}  // namespace
-
-bool ContainsDateTime(std::span<const std::uint8_t> bytes) noexcept {
-  if (bytes.size() < kPatternLength) return false;
-  // Candidates are found by the first '-', which stands 4 bytes into the pattern.
-  const std::uint8_t* const begin = bytes.data();
-  const std::uint8_t* const last = begin + bytes.size() - kPatternLength;  // last start
-  const std::uint8_t* p = begin + 4;
-  while (p <= last + 4) {
-    const auto* dash = static_cast<const std::uint8_t*>(
-        std::memchr(p, '-', static_cast<std::size_t>(last + 5 - p)));
-    if (dash == nullptr) return false;
-    if (MatchesAt(dash - 4)) return true;
-    p = dash + 1;
-  }
-  return false;
+bool IsTextTimeFrame(std::span<const std::uint8_t> frame) noexcept {
+  return !frame.empty() && StartsWithDateTime(frame.subspan(1));
 }
 
 std::optional<std::string> BinaryTimeFrameText(std::span<const std::uint8_t> frame) {

@@ -1,33 +1,92 @@
 #include "export/atomic_file.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <random>
 #include <system_error>
+
+#include "export/pending_temporaries.h"
 
 namespace tovrik {
 namespace {
 
+namespace fs = std::filesystem;
+
 std::string ErrnoText(int error) { return std::strerror(error != 0 ? error : EIO); }
 
-// A fresh name beside `path` that no other file has yet ("x.csv" -> "x.csv.tmp-1a2b3c").
-std::FILE* CreateTemporaryBeside(const std::filesystem::path& path,
-                                 std::filesystem::path& temporary, std::string& error) {
+// Holds off SIGINT and SIGTERM in this thread while it lives, so that a temporary file is
+// made and put on the pending list together, or not at all.
+class TerminationSignalsHeld {
+ public:
+  TerminationSignalsHeld() noexcept {
+    sigset_t termination;
+    sigemptyset(&termination);
+    sigaddset(&termination, SIGINT);
+    sigaddset(&termination, SIGTERM);
+    held_ = ::pthread_sigmask(SIG_BLOCK, &termination, &previous_) == 0;
+  }
+  ~TerminationSignalsHeld() {
+    if (held_) ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
+  TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+  bool held_ = false;
+};
+
+struct Temporary {
+  fs::path path;
+  std::FILE* file = nullptr;
+  std::unique_ptr<PendingTemporary> pending;
+};
+
+// A fresh file beside `path` that no other file has yet ("/data/.tovrik-1a2b3c"), made with
+// `permissions` when they are given (those of the file it is to replace).
+bool CreateTemporaryBeside(const fs::path& path, std::optional<fs::perms> permissions,
+                           Temporary& temporary, std::string& error) {
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const auto mode =
+      static_cast<mode_t>(permissions ? *permissions & fs::perms::mask : fs::perms(0666));
   std::random_device seed;
   std::mt19937_64 random(seed());
+  int lastError = 0;
   for (int attempt = 0; attempt < 16; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".tmp-%06llx",
+    char name[32];
+    std::snprintf(name, sizeof name, ".tovrik-%06llx",
                   static_cast<unsigned long long>(random() & 0xFFFFFF));
-    temporary = path;
-    temporary += suffix;
-    errno = 0;
-    if (std::FILE* f = std::fopen(temporary.c_str(), "wbx")) return f;  // exclusive create
-    if (errno != EEXIST) break;
+    const fs::path candidate = folder / name;
+    const TerminationSignalsHeld held;
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) {
+      lastError = errno;
+      if (lastError == EEXIST) continue;
+      break;
+    }
+    temporary.pending = std::make_unique<PendingTemporary>(candidate);
+    temporary.path = candidate;
+    // The permission bits of the file it replaces, whatever the umask took off.
+    if ((permissions && ::fchmod(fd, mode) != 0) ||
+        (temporary.file = ::fdopen(fd, "wb")) == nullptr) {
+      lastError = errno;
+      ::close(fd);
+      ::unlink(candidate.c_str());
+      temporary.pending.reset();
+      break;
+    }
+    return true;
   }
-  error = ErrnoText(errno);
-  return nullptr;
+  error = ErrnoText(lastError);
+  return false;
 }
 
 using Writer = std::function<bool(std::string_view)>;
@@ -53,13 +112,8 @@ int ProduceInto(std::FILE* file, const AbandonableProducer& produce) {
   return writeError == 0 && !complete ? kAbandoned : writeError;
 }
 
-// Writes straight into `path`: for devices and pipes ("/dev/null", a FIFO), which renaming
-// would replace by a plain file.
-WriteResult WriteDirectly(const std::filesystem::path& path, const AbandonableProducer& produce) {
+WriteResult ResultOf(int error) {
   WriteResult result;
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  const int error = file != nullptr ? ProduceInto(file, produce) : errno;
   result.ok = error == 0;
   if (error == kAbandoned) {
     result.error = kAbandonedError;
@@ -69,55 +123,56 @@ WriteResult WriteDirectly(const std::filesystem::path& path, const AbandonablePr
   return result;
 }
 
-}  // namespace
-
-WriteResult WriteFileAtomically(const std::filesystem::path& path, const Producer& produce) {
-  return WriteFileAtomicallyUnless(path, [&produce](const Writer& write) {
-    produce(write);
-    return true;
-  });
+// Writes straight into `path`: for devices and pipes ("/dev/null", a FIFO), which renaming
+// would replace by a plain file.
+WriteResult WriteDirectly(const fs::path& path, const AbandonableProducer& produce) {
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  return ResultOf(file != nullptr ? ProduceInto(file, produce) : errno);
 }
 
-WriteResult WriteFileAtomicallyUnless(const std::filesystem::path& path,
-                                      const AbandonableProducer& produce) {
-  WriteResult result;
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    result.error = "a folder of that name exists";
-    return result;
-  }
-  const auto status = std::filesystem::status(path, ec);
-  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    return WriteDirectly(path, produce);
-  }
-  // Renaming would replace a file the user protected; leave it alone.
-  if (!ec && std::filesystem::is_regular_file(status) &&
-      (status.permissions() & std::filesystem::perms::owner_write) ==
-          std::filesystem::perms::none) {
-    result.error = "the file is read-only";
-    return result;
-  }
-  std::filesystem::path temporary;
-  std::FILE* file = CreateTemporaryBeside(path, temporary, result.error);
-  if (file == nullptr) return result;
+}  // namespace
 
-  const int writeError = ProduceInto(file, produce);
-  if (writeError == 0) {
-    std::filesystem::rename(temporary, path, ec);
-    if (!ec) {
-      result.ok = true;
-      return result;
-    }
+WriteResult WriteFileAtomically(const fs::path& path, const Producer& produce,
+                                SpecialFiles special) {
+  return WriteFileAtomicallyUnless(
+      path,
+      [&produce](const Writer& write) {
+        produce(write);
+        return true;
+      },
+      special);
+}
+
+WriteResult WriteFileAtomicallyUnless(const fs::path& path, const AbandonableProducer& produce,
+                                      SpecialFiles special) {
+  WriteResult result;
+  result.error = OutputPathProblem(path, special);
+  if (!result.error.empty()) return result;
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (fs::exists(status) && !fs::is_regular_file(status)) return WriteDirectly(path, produce);
+
+  std::optional<fs::perms> permissions;
+  if (fs::is_regular_file(status)) permissions = status.permissions();
+  Temporary temporary;
+  if (!CreateTemporaryBeside(path, permissions, temporary, result.error)) return result;
+
+  result = ResultOf(ProduceInto(temporary.file, produce));
+  if (result.ok) {
+    fs::rename(temporary.path, path, ec);
+    if (!ec) return result;
+    result.ok = false;
     result.error = ec.message();
-  } else {
-    result.error = writeError == kAbandoned ? std::string(kAbandonedError) : ErrnoText(writeError);
   }
-  std::filesystem::remove(temporary, ec);
+  fs::remove(temporary.path, ec);
   return result;
 }
 
-WriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view content) {
-  return WriteFileAtomically(path, [content](const auto& write) { write(content); });
+WriteResult WriteFileAtomically(const fs::path& path, std::string_view content,
+                                SpecialFiles special) {
+  return WriteFileAtomically(
+      path, [content](const auto& write) { write(content); }, special);
 }
 
 }  // namespace tovrik

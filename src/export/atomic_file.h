@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "export/output_checks.h"
+
 namespace tovrik {
 
 struct WriteResult {
@@ -16,11 +18,19 @@ struct WriteResult {
 
 // Calls `produce(write)` with a `write(std::string_view)` that appends to the temporary
 // file; on success the temporary file replaces `path`. On any failure `path` is untouched
-// and the temporary file is removed. A device or pipe at `path` ("/dev/null", a FIFO) is
-// written directly instead, since renaming would replace it.
+// and the temporary file is removed.
+//
+// Before anything is made, `path` is checked (OutputPathProblem): a folder, a file this
+// user may not write or a read-only one is refused with the reason. A pipe or device is
+// refused too, unless `special` is kWriteInto: then it is written directly ("/dev/null", a
+// FIFO), since renaming would replace it. A replaced file keeps its permission bits. The
+// temporary file has a short name of its own (".tovrik-" and six characters) in the same
+// folder, so any name the folder allows can be written, and it is on the list of pending
+// temporaries (pending_temporaries.h) while it exists.
 WriteResult WriteFileAtomically(
     const std::filesystem::path& path,
-    const std::function<void(const std::function<bool(std::string_view)>& write)>& produce);
+    const std::function<void(const std::function<bool(std::string_view)>& write)>& produce,
+    SpecialFiles special = SpecialFiles::kRefuse);
 
 // The error of a write whose producer abandoned it.
 inline constexpr std::string_view kAbandonedError = "abandoned";
@@ -29,9 +39,11 @@ inline constexpr std::string_view kAbandonedError = "abandoned";
 // file is abandoned and `path` stays as it was.
 WriteResult WriteFileAtomicallyUnless(
     const std::filesystem::path& path,
-    const std::function<bool(const std::function<bool(std::string_view)>& write)>& produce);
+    const std::function<bool(const std::function<bool(std::string_view)>& write)>& produce,
+    SpecialFiles special = SpecialFiles::kRefuse);
 
 // The same for a text already in memory.
-WriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view content);
+WriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
+                                SpecialFiles special = SpecialFiles::kRefuse);
 
 }  // namespace tovrik

@@ -34,10 +34,11 @@ LiveSession::LiveSession(HostPort address, QString logFolder, QObject* parent)
       emit statusChanged(tr("%1: %2; retrying in %3 s").arg(Name(), reason).arg(seconds));
     }
   });
-  decoder_ = std::make_unique<LiveDecoder>(
-      decoded_, [this](const TelemetryRecord& record, std::span<const std::uint8_t> frame) {
-        AppendKissLogEntry(logBuffer_, record.RxTime(), frame);
-      });
+  // The log gets the frames as the TNC sent them, time frames whole, so that reading it
+  // back gives the records decoded here.
+  decoder_ = std::make_unique<LiveDecoder>(decoded_, nullptr);
+  decoder_->SetLogSink(
+      [this](std::span<const std::uint8_t> frame) { AppendKissFrame(logBuffer_, frame); });
 }
 
 LiveSession::~LiveSession() { Stop(); }

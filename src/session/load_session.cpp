@@ -1,12 +1,14 @@
 // The load session: see load_session.h.
 #include "session/load_session.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "decoding/channels.h"
 #include "decoding/fixed_decimal.h"
 #include "export/atomic_file.h"
 #include "export/csv_export.h"
+#include "export/output_checks.h"
 #include "export/output_naming.h"
 #include "export/tlm_report.h"
 #include "session/fs_path.h"
@@ -21,9 +23,8 @@ LoadSession::LoadSession(QString liveLogFolder, QObject* parent)
   connect(loader_, &Loader::fileStarted, this,
           [this](const QString& path) { emit statusChanged(path, {}); });
   connect(loader_, &Loader::progress, this, &LoadSession::progressChanged);
-  connect(loader_, &Loader::fileFailed, this, [this](const QString& path) {
-    emit statusChanged(path + QStringLiteral(" could not be opened"), {});
-  });
+  connect(loader_, &Loader::fileFailed, this,
+          [this](const FailedFile& failure) { emit statusChanged(failure.Text(), {}); });
   connect(loader_, &Loader::finished, this, &LoadSession::OnLoadFinished);
 }
 
@@ -50,7 +51,9 @@ void LoadSession::OnLoadFinished() {
   emit busyChanged(false);
   QStringList read;
   for (const QString& file : files_) {
-    if (!outcome.failedFiles.contains(file)) read.append(file);
+    const bool failed = std::any_of(outcome.failedFiles.begin(), outcome.failedFiles.end(),
+                                    [&](const FailedFile& f) { return f.path == file; });
+    if (!failed) read.append(file);
   }
   const LoadSummary summary = SummarizeLoad(read, outcome.failedFiles, store_.RecordCount());
   emit statusChanged(summary.text, summary.detail);
@@ -97,6 +100,19 @@ void LoadSession::StopAll() {
   loader_->Stop();
 }
 
+bool LoadSession::IsOneOfTheFiles(const QString& path) const {
+  std::vector<std::filesystem::path> inputs;
+  for (const QString& file : files_) inputs.push_back(ToFsPath(file));
+  return IsOneOfTheInputs(ToFsPath(path), inputs);
+}
+
+// An output never replaces a file of the load it was made from.
+bool LoadSession::ReplacesAnInput(const std::filesystem::path& output) {
+  if (!IsOneOfTheFiles(FromFsPath(output))) return false;
+  emit statusChanged(FromFsPath(output) + kIsAnInputText.toString(), {});
+  return true;
+}
+
 void LoadSession::Report(const QString& path, bool ok, const QString& error) {
   if (ok) {
     emit statusChanged(path + QStringLiteral(" has been written"), {});
@@ -112,6 +128,7 @@ bool LoadSession::WriteCsvExport(const QString& decimalSeparator) {
     return false;
   }
   const std::filesystem::path path = OutputPath(ToFsPath(currentFile_), kCsvSuffix);
+  if (ReplacesAnInput(path)) return false;
   CsvOptions options;
   options.decimalSeparator = decimalSeparator.toLatin1().toStdString();
   const WriteResult result = tovrik::WriteCsvExport(path, store_, options);
@@ -136,6 +153,7 @@ bool LoadSession::WriteReport(std::optional<std::size_t> index, const QString& d
   content.totalRecords = store_.TotalRecords;
   content.recordCount = static_cast<std::int64_t>(store_.RecordCount());
   const std::filesystem::path path = OutputPath(ToFsPath(currentFile_), kTlmSuffix);
+  if (ReplacesAnInput(path)) return false;
   const WriteResult result = WriteFileAtomically(path, FormatTlmReport(content));
   Report(FromFsPath(path), result.ok, QString::fromStdString(result.error));
   return result.ok;

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <filesystem>
 #include <optional>
 
 #include "decoding/host_port.h"
@@ -17,6 +18,9 @@ namespace tovrik {
 
 class Loader;
 class LiveSession;
+
+// What the status line says after an output's path when it names one of the load's files.
+inline constexpr QStringView kIsAnInputText = u" is one of the files loaded; nothing was written";
 
 class LoadSession : public QObject {
   Q_OBJECT
@@ -50,6 +54,9 @@ class LoadSession : public QObject {
   // Ends whatever runs: the live session and a load (whose records are dropped).
   void StopAll();
 
+  // Whether `path` is one of files() (the same file, however it is spelled).
+  bool IsOneOfTheFiles(const QString& path) const;
+
   // The CSV export of all records beside currentFile(), values with `decimalSeparator`.
   // The outcome is said through statusChanged; true when written.
   bool WriteCsvExport(const QString& decimalSeparator);
@@ -77,6 +84,7 @@ class LoadSession : public QObject {
 
  private:
   void OnLoadFinished();
+  bool ReplacesAnInput(const std::filesystem::path& output);
   void Report(const QString& path, bool ok, const QString& error);
 
   QString liveLogFolder_;

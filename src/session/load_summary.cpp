@@ -19,16 +19,24 @@ QString FilesText(const QStringList& files) {
 
 }  // namespace
 
-LoadSummary SummarizeLoad(const QStringList& readFiles, const QStringList& failedFiles,
+QString FailedFile::Text() const {
+  if (reason.isEmpty()) return path + QStringLiteral(" could not be opened");
+  return path + QStringLiteral(" could not be read: ") + reason;
+}
+
+LoadSummary SummarizeLoad(const QStringList& readFiles, const QList<FailedFile>& failedFiles,
                           std::size_t beacons) {
   LoadSummary summary;
   QStringList lines;
   for (const QString& file : readFiles) lines.append(file);
-  for (const QString& file : failedFiles)
-    lines.append(file + QStringLiteral(" (could not be opened)"));
+  for (const FailedFile& file : failedFiles) {
+    lines.append(file.path + QStringLiteral(" (") +
+                 (file.reason.isEmpty() ? QStringLiteral("could not be opened") : file.reason) +
+                 u')');
+  }
   summary.detail = lines.join(u'\n');
   if (!failedFiles.isEmpty()) {
-    summary.text = failedFiles.back() + QStringLiteral(" could not be opened");
+    summary.text = failedFiles.back().Text();
     if (failedFiles.size() > 1) {
       summary.text += QStringLiteral(" (and %1 more)").arg(failedFiles.size() - 1);
     }

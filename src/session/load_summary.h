@@ -2,20 +2,32 @@
 // could not be read, with the full list of files behind it for the tooltip.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstddef>
 
 namespace tovrik {
 
+// A file of a load that failed: it could not be opened (no reason), or reading it stopped
+// early for `reason` (a read error, running out of memory), its records so far kept.
+struct FailedFile {
+  QString path;
+  QString reason;
+
+  // «PATH could not be opened», «PATH could not be read: REASON».
+  QString Text() const;
+  friend bool operator==(const FailedFile&, const FailedFile&) = default;
+};
+
 struct LoadSummary {
   QString text;    // «pass1.kss and 2 more files: 84 beacons», «no beacons found in p.kss»
   QString detail;  // every file of the load, one a line, those that failed marked
 };
 
-// `readFiles` were read (in reading order), `failedFiles` could not be; `beacons` in all.
-// A failure comes first: «PATH could not be opened» names the last one that failed.
-LoadSummary SummarizeLoad(const QStringList& readFiles, const QStringList& failedFiles,
+// `readFiles` were read whole (in reading order), `failedFiles` were not; `beacons` in all.
+// A failure comes first: the text names the last one that failed.
+LoadSummary SummarizeLoad(const QStringList& readFiles, const QList<FailedFile>& failedFiles,
                           std::size_t beacons);
 
 }  // namespace tovrik

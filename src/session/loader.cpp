@@ -4,8 +4,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <exception>
 #include <filesystem>
+#include <new>
 
 #include "decoding/kiss_reader.h"
 #include "decoding/satnogs_csv_reader.h"
@@ -76,21 +76,21 @@ void Loader::Run(std::uint64_t generation, QStringList paths, QList<LoadKind> ki
     };
 
     const std::filesystem::path file = ToFsPath(path);
-    bool opened = false;
+    ReadResult result;
     try {
-      const ReadResult result = kind == LoadKind::kKiss
-                                    ? DecodeKissFile(file, outcome->state, report)
-                                    : DecodeSatnogsCsv(file, outcome->state, report);
-      opened = result.opened;
-    } catch (const std::exception&) {
-      opened = false;  // out of memory: the file counts as unread
+      result = kind == LoadKind::kKiss ? DecodeKissFile(file, outcome->state, report)
+                                       : DecodeSatnogsCsv(file, outcome->state, report);
+    } catch (const std::bad_alloc&) {
+      result.opened = true;  // the records read so far stay
+      result.error = kOutOfMemory;
     }
     if (stopRequested_) break;
-    if (opened) {
-      outcome->lastReadFile = path;
-    } else {
-      outcome->failedFiles.append(path);
-      Post(generation, [this, path] { emit fileFailed(path); });
+    if (result.opened) outcome->lastReadFile = path;
+    if (!result.opened || !result.error.empty()) {
+      FailedFile failure{path, QString::fromStdString(result.error)};
+      if (!result.opened) failure.reason.clear();
+      outcome->failedFiles.append(failure);
+      Post(generation, [this, failure] { emit fileFailed(failure); });
     }
   }
   Post(generation, [this, outcome] {

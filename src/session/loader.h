@@ -13,13 +13,14 @@
 
 #include "decoding/load_state.h"
 #include "session/load_plan.h"
+#include "session/load_summary.h"
 
 namespace tovrik {
 
 struct LoadOutcome {
   LoadState state;
-  QString lastReadFile;     // the last file that could be read; empty when none could
-  QStringList failedFiles;  // the files that could not be opened, in reading order
+  QString lastReadFile;           // the last file that could be opened; empty when none could
+  QList<FailedFile> failedFiles;  // the files not read whole, in reading order
 };
 
 class Loader : public QObject {
@@ -49,7 +50,7 @@ class Loader : public QObject {
   // The position in the file being read: the line index for a SatNOGS export (counting
   // down), the share of bytes read for a KISS log.
   void progress(const QString& text);
-  void fileFailed(const QString& path);
+  void fileFailed(const tovrik::FailedFile& failure);
   void finished();
 
  private:

@@ -3,9 +3,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace tovrik {
 namespace {
+
+// No setting needs more: the rest of a bigger file is not read.
+constexpr qint64 kMaxConfigurationBytes = 64 * 1024;
 
 // Spaces only: a tab around the key or the value is part of it.
 QStringView TrimSpaces(QStringView text) {
@@ -55,9 +59,14 @@ Configuration DefaultConfiguration(const QString& programFolder) {
 
 Configuration ReadConfiguration(const QString& programFolder) {
   Configuration defaults = DefaultConfiguration(programFolder);
-  QFile file(QDir(programFolder).filePath(QStringLiteral("conf.ini")));
-  if (!file.open(QIODevice::ReadOnly)) return defaults;
-  return ParseConfiguration(QString::fromLocal8Bit(file.readAll()), std::move(defaults));
+  const QString path = QDir(programFolder).filePath(QStringLiteral("conf.ini"));
+  // A plain file only, and only its start: a pipe of that name would keep the window from
+  // ever appearing, and a link to a device or a huge file would fill the memory.
+  if (!QFileInfo(path).isFile()) return defaults;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || file.isSequential()) return defaults;
+  return ParseConfiguration(QString::fromLocal8Bit(file.read(kMaxConfigurationBytes)),
+                            std::move(defaults));
 }
 
 }  // namespace tovrik

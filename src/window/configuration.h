@@ -26,7 +26,9 @@ Configuration ParseConfiguration(QStringView text, Configuration defaults);
 // platform's form) and the button shown.
 Configuration DefaultConfiguration(const QString& programFolder);
 
-// Reads "conf.ini" from `programFolder`; a missing or unreadable file leaves the defaults.
+// Reads "conf.ini" from `programFolder`: only a plain file (links followed), and at most its
+// first 64 KiB. A missing or unreadable file, or anything else of that name (a pipe, a
+// device, a folder), leaves the defaults.
 Configuration ReadConfiguration(const QString& programFolder);
 
 }  // namespace tovrik

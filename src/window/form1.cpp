@@ -263,15 +263,21 @@ void Form1::OnScreenshot() {
     statusLine_->Show(QStringLiteral("no input file"));
     return;
   }
-  const QImage picture = CaptureClientArea();
   const QString bmpPath = ScreenshotBmpPath(imagePath_, currentFile());
+  const QString pngPath = ScreenshotPngPath(bmpPath);
+  for (const QString& path : {bmpPath, pngPath}) {
+    if (session_->IsOneOfTheFiles(path)) {
+      statusLine_->Show(path + kIsAnInputText.toString());
+      return;
+    }
+  }
+  const QImage picture = CaptureClientArea();
   QString error;
   if (!SaveImageFile(picture, bmpPath, "BMP", &error)) {
     statusLine_->Show(bmpPath + QStringLiteral(" could not be written"), error);
     return;
   }
   statusLine_->Show(bmpPath + QStringLiteral(" saved"));
-  const QString pngPath = ScreenshotPngPath(bmpPath);
   if (!SaveImageFile(ToPaletteImage(picture), pngPath, "PNG", &error)) {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Error"),
                     pngPath + QStringLiteral(" could not be written: ") + error, QMessageBox::Ok,

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "export/output_checks.h"
+#include "session/fs_path.h"
+
 namespace tovrik {
 
 QString ScreenshotBmpPath(const QString& imagePath, const QString& currentFile) {
@@ -57,6 +60,12 @@ QImage ToPaletteImage(const QImage& image, QRgb transparent) {
 }
 
 bool SaveImageFile(const QImage& image, const QString& path, const char* format, QString* error) {
+  // Only a plain file or a new one: writing into a pipe of that name would never end.
+  const std::string problem = OutputPathProblem(ToFsPath(path), SpecialFiles::kRefuse);
+  if (!problem.empty()) {
+    if (error != nullptr) *error = QString::fromStdString(problem);
+    return false;
+  }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
     if (error != nullptr) *error = file.errorString();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "decoding/kiss_deframer.h"
 #include "decoding/kiss_reader.h"
 #include "support/fixtures.h"
@@ -10,6 +12,9 @@ namespace {
 using testing::Bytes;
 using testing::Concat;
 using testing::kFend;
+using testing::KissDataFrame;
+using testing::KissTimeFrame;
+using testing::WorkedExample;
 
 struct FramingCase {
   const char* name;
@@ -83,6 +88,36 @@ TEST(KissDeframer, DropsOverlongFramesAndGoesOn) {
   EXPECT_EQ(Deframe(Concat({kFend, Bytes(KissDeframer::kMaxFrameLength, 0x41), kFend})).size(), 1u);
 }
 
+TEST(KissDeframer, HandsOnTheStartOfAnOverlongFrame) {
+  Bytes start = Concat({{0x00}, Bytes(100, 0xC0), Bytes(KissDeframer::kMaxFrameLength, 0x41)});
+  start.resize(KissDeframer::kMaxFrameLength);
+  const Bytes wire = Concat({kFend,
+                             testing::KissEscape(Concat({start, Bytes(50, 0xDB)})),
+                             kFend,
+                             f1,
+                             kFend,
+                             {0x00, 0x42},
+                             Bytes(KissDeframer::kMaxFrameLength, 0x43)});
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{999}, wire.size()}) {
+    SCOPED_TRACE(chunk);
+    KissDeframer deframer;
+    std::vector<Bytes> frames, starts;
+    auto sink = [&](std::span<const std::uint8_t> f) { frames.emplace_back(f.begin(), f.end()); };
+    auto overlong = [&](std::span<const std::uint8_t> f) {
+      starts.emplace_back(f.begin(), f.end());
+    };
+    for (std::size_t at = 0; at < wire.size(); at += chunk) {
+      deframer.Feed(std::span(wire).subspan(at, std::min(chunk, wire.size() - at)), sink, overlong);
+    }
+    deframer.Finish(sink, overlong);
+    EXPECT_EQ(frames, std::vector<Bytes>{f1});
+    ASSERT_EQ(starts.size(), 2u);  // the second is cut short by the end of the stream
+    EXPECT_EQ(starts[0], start);
+    EXPECT_EQ(starts[1].size(), KissDeframer::kMaxFrameLength);
+    EXPECT_EQ(deframer.droppedFrames(), 2u);
+  }
+}
+
 LoadState DecodeWire(const Bytes& wire) {
   LoadState state;
   DecodeKissBytes(wire, state);
@@ -108,8 +143,9 @@ TEST(KissReader, TakesTimeFramesByTheirDateTimeOfAnyYear) {
       {"2020-03-05 10:15:33", "2020-03-05 10:15:33"},  // holds no "201"
       {"2024-03-10 09:53:03", "2024-03-10 09:53:03"},
       {"1999-01-01 00:00:00", "1999-01-01 00:00:00"},
-      {"RX 2018-12-22 20:15:33 UTC", "RX 2018-12-22 20:15"},  // the text after the command byte
-      {"2018-11-05 20:15", ""},                               // no time of day: not a time
+      {"2018-12-22 20:15:33 UTC", "2018-12-22 20:15:33"},  // anything may follow
+      {"RX 2018-12-22 20:15:33 UTC", ""},                  // the date-time must start the text
+      {"2018-11-05 20:15", ""},                            // no time of day: not a time
       {"201 packets", ""},
       {"2018/12/22 20:15:33", ""},
   };
@@ -119,6 +155,55 @@ TEST(KissReader, TakesTimeFramesByTheirDateTimeOfAnyYear) {
         {testing::KissTimeFrame(c.frameText), testing::KissDataFrame(testing::WorkedExample())}));
     ASSERT_EQ(state.RecordCount(), 1u);
     EXPECT_EQ(state.Records[0].RxTime(), c.rxTime);
+  }
+}
+
+// Fault: a date-time anywhere in a frame was taken as a receive time, so a packet whose
+// text quotes one, or a beacon whose bytes hold one, gave the next beacons 19 bytes of
+// itself as their receive time.
+TEST(KissReader, ADateTimeInsideAPacketOrABeaconIsNoReceiveTime) {
+  Bytes beaconWithDate = WorkedExample();
+  const std::string_view date = "2018-10-18 22:34:00";
+  std::copy(date.begin(), date.end(), beaconWithDate.begin() + 14);  // control, PID, info
+  const LoadState state =
+      DecodeWire(Concat({KissTimeFrame("2024-03-10 09:53:03"),
+                         KissTimeFrame("CQ de SAT1: pass of 2018-10-18 22:34:00 was good"),
+                         KissDataFrame(beaconWithDate), KissDataFrame(WorkedExample())}));
+  ASSERT_EQ(state.RecordCount(), 2u);
+  EXPECT_EQ(state.Records[0].RxTime(), "2024-03-10 09:53:03");
+  EXPECT_EQ(state.Records[1].RxTime(), "2024-03-10 09:53:03");
+  EXPECT_EQ(state.LastRxTime, "2024-03-10 09:53:03");
+}
+
+TEST(KissReader, KeepsTheTimeFramesWholeTextAsTheLatestReceiveTime) {
+  const LoadState state = DecodeWire(Concat(
+      {KissTimeFrame("2020-01-01 00:00:01 UTC, station DL0ABC"), KissDataFrame(WorkedExample())}));
+  ASSERT_EQ(state.RecordCount(), 1u);
+  EXPECT_EQ(state.Records[0].RxTime(), "2020-01-01 00:00:01");
+  EXPECT_EQ(state.LastRxTime, "2020-01-01 00:00:01 UTC, station DL0ABC");
+}
+
+// Fault: a time frame longer than the deframer keeps was dropped with its receive time.
+TEST(KissReader, ATimeFrameTooLongToKeepStillGivesItsReceiveTime) {
+  const std::string longText =
+      "2021-05-05 05:05:05 " + std::string(KissDeframer::kMaxFrameLength + 10, 'x');
+  const std::string longPacket = "no time " + longText;
+  for (std::size_t chunk : {std::size_t{7}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(chunk);
+    const Bytes wire = Concat({KissTimeFrame("2018-12-22 20:15:33"), KissTimeFrame(longText),
+                               KissDataFrame(WorkedExample()), KissTimeFrame(longPacket),
+                               KissDataFrame(WorkedExample())});
+    LoadState state;
+    KissStreamDecoder decoder(state);
+    for (std::size_t at = 0; at < wire.size(); at += chunk) {
+      decoder.Feed(std::span(wire).subspan(at, std::min(chunk, wire.size() - at)));
+    }
+    decoder.Finish();
+    EXPECT_EQ(decoder.droppedFrames(), 2u);
+    ASSERT_EQ(state.RecordCount(), 2u);
+    EXPECT_EQ(state.Records[0].RxTime(), "2021-05-05 05:05:05");
+    EXPECT_EQ(state.Records[1].RxTime(), "2021-05-05 05:05:05");
+    EXPECT_EQ(state.LastRxTime.size(), KissDeframer::kMaxFrameLength - 1);  // the kept start
   }
 }
 

@@ -20,22 +20,56 @@ using testing::WorkedExample;
 struct Live {
   LoadState state;
   std::vector<Bytes> logged;
+  std::vector<Bytes> logFrames;
   LiveDecoder decoder{state,
                       [this](const TelemetryRecord&, std::span<const std::uint8_t> frame) {
                         logged.emplace_back(frame.begin(), frame.end());
                       },
                       [] { return std::string("2026-12-12 10:00:00"); }};
+  Live() {
+    decoder.SetLogSink([this](std::span<const std::uint8_t> frame) {
+      logFrames.emplace_back(frame.begin(), frame.end());
+    });
+  }
 };
 
-TEST(LiveDecoder, ReadsPort0DataAndTimeFramesOnly) {
+Bytes OnPort(std::uint8_t command, const Bytes& payload) {
+  return Concat({{0xC0, command}, testing::KissEscape(payload), {0xC0}});
+}
+
+// Fault: data frames of TNC ports other than 0 (Dire Wolf's second radio channel sends
+// command 0x10) were dropped live, though the file reader decodes them.
+TEST(LiveDecoder, ReadsDataFramesOfEveryPortAndTimeFrames) {
   Live live;
-  const Bytes otherPort = Concat({{0xC0, 0x10}, WorkedExample(), {0xC0}});
-  const Bytes otherCommand = Concat({{0xC0, 0x01}, WorkedExample(), {0xC0}});
-  live.decoder.Feed(Concat({otherPort, otherCommand, KissTimeFrame("2024-03-10 09:53:03"),
-                            KissDataFrame(WorkedExample())}));
-  ASSERT_EQ(live.state.RecordCount(), 1u);
-  EXPECT_EQ(live.state.Records[0].RxTime(), "2024-03-10 09:53:03");
-  EXPECT_EQ(live.logged, std::vector<Bytes>{WorkedExample()});
+  Bytes channel2 = WorkedExample();
+  channel2[36] = 88;                                                       // battery voltage 7.4 V
+  const Bytes binaryTime{0x00, 0x00, 0x01, 0x97, 0x2B, 0xCC, 0xBB, 0x18};  // 2025-06-01 14:02:07
+  live.decoder.Feed(
+      Concat({OnPort(0x10, WorkedExample()), OnPort(0x01, WorkedExample()),
+              OnPort(0x09, WorkedExample()), KissTimeFrame("2024-03-10 09:53:03"),
+              OnPort(0x20, channel2), OnPort(0x19, binaryTime), OnPort(0x10, WorkedExample())}));
+  ASSERT_EQ(live.state.RecordCount(), 3u);
+  EXPECT_EQ(live.state.Records[0].RxTime(), "2026-12-12 10:00:00");
+  EXPECT_EQ(live.state.Records[1].RxTime(), "2024-03-10 09:53:03");
+  EXPECT_DOUBLE_EQ(live.state.Records[1].Values[0], 7.4);
+  EXPECT_EQ(live.state.Records[2].RxTime(), "2025-06-01 14:02:07");
+  EXPECT_EQ(live.logged, (std::vector<Bytes>{WorkedExample(), channel2, WorkedExample()}));
+}
+
+// The log gets each time frame whole, the clock's time for a beacon without one, and the
+// beacons as they came; nothing else.
+TEST(LiveDecoder, HandsTheLogEveryTimeFrameWholeAndEveryBeacon) {
+  Live live;
+  const Bytes tncTime = Concat({{0x00}, testing::Text("2020-01-01 00:00:01 UTC")});
+  live.decoder.Feed(
+      Concat({OnPort(0x10, WorkedExample()), KissTimeFrame("RX 2020-01-01 00:00:02"),
+              KissDataFrame(testing::Text("a packet")), KissTimeFrame("2020-01-01 00:00:01 UTC"),
+              KissTimeFrame("2020-01-01 00:00:01 UTC"), KissDataFrame(WorkedExample())}));
+  const Bytes clockTime = Concat({{0x00}, testing::Text("2026-12-12 10:00:00")});
+  EXPECT_EQ(live.logFrames,
+            (std::vector<Bytes>{clockTime, Concat({{0x10}, WorkedExample()}), tncTime, tncTime,
+                                Concat({{0x00}, WorkedExample()})}));
+  EXPECT_EQ(live.state.LastRxTime, "2020-01-01 00:00:01 UTC");
 }
 
 TEST(LiveDecoder, BeaconsWithoutATimeFromTheStreamGetTheClock) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "decoding/backward_lines.h"
 #include "decoding/satnogs_csv_reader.h"
 #include "support/fixtures.h"
 
@@ -124,6 +125,116 @@ TEST(SatnogsCsv, LongLinesAcrossChunksCostNoMoreThanTheirStart) {
   EXPECT_TRUE(result.ok());
   EXPECT_EQ(state.TotalRecords, 5);
   EXPECT_EQ(RxTimes(state), (std::vector<std::string>{kT3, kT1}));
+}
+
+// Fault: a CR at the very end of the file stayed in the last line, whose hex field then
+// read one digit longer: 90 digits and a CR made a beacon of a line that holds none.
+TEST(SatnogsCsv, ACrAtTheEndOfTheFileEndsTheLastLineAsCrLfDoes) {
+  const std::string beacon = kT3 + "|" + kHex, short90 = kT2 + "|" + kHex.substr(0, 90),
+                    odd91 = kT1 + "|" + kHex.substr(0, 90) + "7";
+  for (const std::string& text :
+       {beacon, short90, odd91, beacon + "\r\n" + short90, short90 + "\n" + odd91, std::string()}) {
+    SCOPED_TRACE(text);
+    LoadState withCrLf, withCr;
+    DecodeSatnogsText(text + "\r\n", withCrLf);
+    DecodeSatnogsText(text + "\r", withCr);
+    EXPECT_EQ(RxTimes(withCr), RxTimes(withCrLf));
+    EXPECT_EQ(withCr.TotalRecords, withCrLf.TotalRecords);
+    EXPECT_EQ(withCr.LastRxTime, withCrLf.LastRxTime);
+  }
+  LoadState state;
+  DecodeSatnogsText(short90 + "\r", state);
+  EXPECT_EQ(state.RecordCount(), 0u);
+}
+
+// Fault: the frame field ran to the next "|" after its first character, so a line whose 21st
+// character is "|" («2018-12-22 20:15:33Z|HEX») gave a shifted, wrong beacon.
+TEST(SatnogsCsv, TheFrameFieldEndsAtTheFirstBarFromItsFirstCharacterOn) {
+  EXPECT_EQ(SatnogsHexField(kT3 + "Z|" + kHex), "");
+  EXPECT_EQ(SatnogsHexField(kT3 + "||" + kHex), "");
+  EXPECT_EQ(SatnogsHexField(kT3 + "|" + kHex + "|x"), kHex);
+  LoadState state;
+  DecodeSatnogsText(kT3 + "Z|" + kHex + "\r\n" + kT2 + "|" + kHex + "\r\n", state);
+  EXPECT_EQ(RxTimes(state), (std::vector<std::string>{kT2}));
+}
+
+// The file is read backwards in blocks; a consumer may take the records out after each
+// block, so that a big export never sits in memory whole.
+TEST(SatnogsCsv, ReadsAFileBackwardsAndLetsTheRecordsBeTakenAsTheyCome) {
+  testing::TempDir dir;
+  std::string text;
+  for (int i = 0; i < 30000; ++i) {
+    text += (i % 3 == 0 ? kT1 : i % 3 == 1 ? kT2 : kT3) + "|" + kHex + (i % 2 ? "\r\n" : "\n");
+    if (i % 7000 == 0) text += std::string(BackwardLineSplitter::kMaxKeptLine * 3, 'A') + "\n";
+  }
+  const auto file = dir.Write("big.csv", text + "2018-12-22 20:15:39|" + kHex + "\r");
+  LoadState whole;
+  ASSERT_TRUE(DecodeSatnogsText(text + "2018-12-22 20:15:39|" + kHex + "\r", whole).ok());
+
+  LoadState drained;
+  std::vector<std::string> times;
+  int calls = 0;
+  const ReadResult result = DecodeSatnogsCsv(file, drained, {}, [&] {
+    ++calls;
+    for (const auto& r : drained.Records) times.emplace_back(r.RxTime());
+    drained.Records.clear();
+    return true;
+  });
+  EXPECT_TRUE(result.ok());
+  EXPECT_GT(calls, 2);  // one for each block of 1 MiB and one at the end
+  EXPECT_EQ(times, RxTimes(whole));
+  EXPECT_EQ(times.front(), "2018-12-22 20:15:39");
+  EXPECT_EQ(drained.TotalRecords, whole.TotalRecords);
+  EXPECT_EQ(drained.LastRxTime, kT1);
+
+  LoadState stopped;
+  EXPECT_TRUE(DecodeSatnogsCsv(file, stopped, {}, [] { return false; }).cancelled);
+}
+
+TEST(BackwardLineSplitter, GivesTheLinesLastFirstWhateverTheBlocks) {
+  const std::string longLine(BackwardLineSplitter::kMaxKeptLine + 5, 'x');
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;  // first to last
+  } cases[] = {
+      {"CR LF and LF", "a\r\nb\nc", {"a", "b", "c"}},
+      {"final line end", "a\r\nb\n", {"a", "b"}},
+      {"a CR ends the text", "a\nb\r", {"a", "b"}},
+      {"only CR", "\r", {""}},
+      {"only LF", "\n", {""}},
+      {"blank lines", "\r\n\n\r\n", {"", "", ""}},
+      {"CR inside a line stays", "a\rb\nc\r\r\n", {"a\rb", "c\r"}},
+      {"empty text", "", {}},
+      {"a long line keeps its start",
+       "a\n" + longLine + "yz\r\nb",
+       {"a", longLine.substr(0, BackwardLineSplitter::kMaxKeptLine), "b"}},
+      {"a line one CR longer than kept",
+       "a\n" + longLine.substr(5) + "\r",
+       {"a", longLine.substr(5)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> expected(c.lines.rbegin(), c.lines.rend());
+    // Every cut into two blocks, then blocks of a byte.
+    for (std::size_t cut = 0; cut <= c.text.size() + 1; ++cut) {
+      BackwardLineSplitter splitter;
+      std::vector<std::string> lines;
+      auto onLine = [&](std::string_view line) {  // a line's start is all that counts
+        lines.emplace_back(line.substr(0, BackwardLineSplitter::kMaxKeptLine));
+        return true;
+      };
+      if (cut <= c.text.size()) {
+        splitter.Feed(std::string_view(c.text).substr(cut), onLine);
+        splitter.Feed(std::string_view(c.text).substr(0, cut), onLine);
+      } else {
+        for (std::size_t i = c.text.size(); i > 0; --i)
+          splitter.Feed(std::string_view(c.text).substr(i - 1, 1), onLine);
+      }
+      splitter.Finish(onLine);
+      EXPECT_EQ(lines, expected) << "cut at " << cut;
+    }
+  }
 }
 
 TEST(SatnogsCsv, AnUnreadableFileCountsAsEmpty) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "export/pending_temporaries.h"
+#include "support/as_nobody.h"
 #include "support/fixtures.h"
 
 namespace tovrik {
@@ -90,7 +92,8 @@ TEST(WriteFileAtomically, WritesIntoAPipeAndLeavesItAPipe) {
   // text fits the pipe's buffer.
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  const WriteResult result = WriteFileAtomically(fifo, "through the pipe");
+  const WriteResult result =
+      WriteFileAtomically(fifo, "through the pipe", SpecialFiles::kWriteInto);
   char buffer[64] = {};
   const ssize_t received = ::read(reader, buffer, sizeof buffer);
   ::close(reader);
@@ -98,6 +101,88 @@ TEST(WriteFileAtomically, WritesIntoAPipeAndLeavesItAPipe) {
   EXPECT_EQ(std::string(buffer, received > 0 ? received : 0), "through the pipe");
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
+// Fault: replacing a file gave the export the default mode, so a 600 export became 644.
+TEST(WriteFileAtomically, AReplacedFileKeepsItsPermissionBits) {
+  testing::TempDir dir;
+  for (const fs::perms mode :
+       {fs::perms(0600), fs::perms(0640), fs::perms(0664), fs::perms(0755)}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    const auto file = dir.Write("out.csv", "earlier");
+    fs::permissions(file, mode);
+    ASSERT_TRUE(WriteFileAtomically(file, "new").ok);
+    EXPECT_EQ(fs::status(file).permissions(), mode);
+    EXPECT_EQ(testing::ReadFile(file), "new");
+  }
+}
+
+// Fault: the temporary file was named after the output with 11 characters more, so an
+// output name of 250 characters could not be written.
+TEST(WriteFileAtomically, WritesEveryNameTheFolderAllows) {
+  testing::TempDir dir;
+  for (const std::size_t length : {std::size_t{245}, std::size_t{250}, std::size_t{255}}) {
+    SCOPED_TRACE(length);
+    const fs::path file = dir / (std::string(length - 4, 'n') + ".csv");
+    const WriteResult result = WriteFileAtomically(file, "new");
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(testing::ReadFile(file), "new");
+  }
+  EXPECT_EQ(FilesIn(dir.path()), 3u);
+}
+
+// The window writes only plain files: a pipe of the export's name froze it.
+TEST(WriteFileAtomically, RefusesAPipeOrDeviceUnlessToldToWriteIntoIt) {
+  testing::TempDir dir;
+  const auto fifo = dir / "export.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const fs::path& target : {fifo, fs::path("/dev/null")}) {
+    SCOPED_TRACE(target);
+    const WriteResult result = WriteFileAtomically(target, "x");
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.error.ends_with("of that name exists, not a plain file")) << result.error;
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+  EXPECT_TRUE(WriteFileAtomically("/dev/null", "x", SpecialFiles::kWriteInto).ok);
+}
+
+// Fault: only the owner's write bit was looked at, so in a world-writable folder the user
+// nobody replaced a file of root's with mode 644.
+TEST(WriteFileAtomically, NeverReplacesAFileTheUserMayNotWrite) {
+  testing::TempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  const auto file = dir.Write("roots.csv", "root's");
+  fs::permissions(file, fs::perms(0644));
+  const std::optional<int> status = testing::RunAsNobody([&] {
+    const WriteResult result = WriteFileAtomically(file, "nobody's");
+    return !result.ok && result.error == "Permission denied" ? 0 : 1;
+  });
+  if (!status) GTEST_SKIP() << "needs root to run a part as the user nobody";
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(testing::ReadFile(file), "root's");
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
+// What a program stopped by a signal does: the temporary file being written goes, and the
+// earlier file stays.
+TEST(WriteFileAtomically, TheTemporaryFileIsPendingWhileItIsWritten) {
+  testing::TempDir dir;
+  const auto file = dir.Write("out.csv", "earlier");
+  std::size_t filesWhileWriting = 0;
+  const WriteResult result = WriteFileAtomically(file, [&](const auto& write) {
+    write("half");
+    filesWhileWriting = FilesIn(dir.path());
+    RemovePendingTemporaryFiles();
+  });
+  EXPECT_EQ(filesWhileWriting, 2u);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(testing::ReadFile(file), "earlier");
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+  RemovePendingTemporaryFiles();  // nothing is pending once a write is over
+  EXPECT_TRUE(WriteFileAtomically(file, "new").ok);
+  EXPECT_EQ(testing::ReadFile(file), "new");
 }
 
 }  // namespace

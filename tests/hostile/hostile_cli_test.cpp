@@ -144,7 +144,8 @@ std::vector<InputCase> InputCases() {
          return d.Write("latin.kss", Concat({KissTimeFrame("\xC3\xA9\xFF" + kTime + "\xE9"),
                                              KissDataFrame(WorkedExample())}));
        },
-       0, ": 1 beacons", kHeader + "\xC3\xA9\xFF" + kTime.substr(0, 16) + ";" + kExampleValues},
+       // Bytes before the date-time: not a time frame, so the beacon has no receive time.
+       0, ": 1 beacons", kHeader + ";" + kExampleValues},
       {"non-ASCII bytes in a SatNOGS time",
        [=](const TempDir& d) {
          return d.Write("latin.csv", "2018-12-22 20:15\xB3\xFF\xE9|" + beaconLine.substr(20));

@@ -8,7 +8,8 @@ namespace {
 
 TEST(LoadSummaryTest, NamesTheFilesAndCountsTheBeaconsOrTheFailures) {
   const struct {
-    QStringList read, failed;
+    QStringList read;
+    QList<FailedFile> failed;
     std::size_t beacons;
     const char* text;
   } cases[] = {
@@ -18,17 +19,19 @@ TEST(LoadSummaryTest, NamesTheFilesAndCountsTheBeaconsOrTheFailures) {
       {{"/d/pass1.kss", "/d/b.kss", "/d/c.csv"}, {}, 84, "pass1.kss and 2 more files: 84 beacons"},
       {{"/d/pass3.kss"}, {}, 0, "no beacons found in pass3.kss"},
       {{"/d/a.kss", "/d/b.kss"}, {}, 0, "no beacons found in a.kss and 1 more file"},
-      {{"/d/a.kss"}, {"/d/gone.kss"}, 3, "/d/gone.kss could not be opened"},
-      {{}, {"/d/x.kss", "/d/y.kss"}, 0, "/d/y.kss could not be opened (and 1 more)"},
+      {{"/d/a.kss"}, {{"/d/gone.kss", ""}}, 3, "/d/gone.kss could not be opened"},
+      {{}, {{"/d/x.kss", ""}, {"/d/y.kss", ""}}, 0, "/d/y.kss could not be opened (and 1 more)"},
+      {{"/d/a.kss"},
+       {{"/d/big.kss", "not enough memory for all its beacons"}},
+       262144,
+       "/d/big.kss could not be read: not enough memory for all its beacons"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const LoadSummary summary = SummarizeLoad(c.read, c.failed, c.beacons);
     EXPECT_EQ(summary.text, c.text);
     for (const QString& file : c.read) EXPECT_TRUE(summary.detail.contains(file));
-    for (const QString& file : c.failed) {
-      EXPECT_TRUE(summary.detail.contains(file + " (could not be opened)"));
-    }
+    for (const FailedFile& file : c.failed) EXPECT_TRUE(summary.detail.contains(file.path));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "decode_cli.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "support/cli_run.h"
@@ -79,6 +81,7 @@ TEST(DecodeCli, ExitStatusSaysWhatWentWrong) {
       {"bad format", {"--format", "xml", good}, 2, "unknown format 'xml'"},
       {"format without value", {good, "--format"}, 2, "--format needs a value"},
       {"-o without path", {good, "-o"}, 2, "-o needs a path"},
+      {"-o with an empty path", {"-o", "", good}, 2, "-o needs a path; \"\" names no file"},
       {"help", {"--help"}, 0, ""},
       {"unreadable input", {"-o", "-", missing, good}, 1, "missing.kss could not be read"},
       {"a folder as input", {"-o", "-", dir.path().string()}, 1, "is a folder"},
@@ -99,6 +102,55 @@ TEST(DecodeCli, ExitStatusSaysWhatWentWrong) {
   EXPECT_EQ(partial.status, 1);
   EXPECT_EQ(testing::ReadFile(dir / "good_my.csv"), kHeader + ";" + kExampleLine);
   EXPECT_FALSE(fs::exists(dir / "no"));
+}
+
+// Fault: "-o a.kss a.kss" turned the log into a CSV file, and "x_my.csv x.kss" overwrote
+// the export it had just read; both exited 0.
+TEST(DecodeCli, AnOutputNeverReplacesAnInput) {
+  testing::TempDir dir;
+  fs::create_directories(dir / "sub");
+  const std::string log = dir.Write("a.kss", KissDataFrame(WorkedExample())).string();
+  const std::string x = dir.Write("x.kss", KissDataFrame(WorkedExample())).string();
+  const std::string export_ =
+      dir.Write("x_my.csv", testing::SatnogsLine("2024-03-10 09:53:03", WorkedExample())).string();
+  fs::create_symlink(log, dir / "link.csv");
+  fs::create_hard_link(log, dir / "hard.csv");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string output;
+  } cases[] = {
+      {"-o the input", {"-o", log, log}, log},
+      {"the export beside the last input is the first input", {export_, x}, export_},
+      {"-o a link to the input", {"-o", (dir / "link.csv").string(), log}, log},
+      {"-o the input spelled otherwise", {"-o", (dir / "sub/../a.kss").string(), x, log}, log},
+      {"-o a hard link to the input", {"-o", (dir / "hard.csv").string(), log}, log},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = testing::ReadFile(c.output);
+    const CliRun run = Decode(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(" is one of the inputs; nothing was written"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(testing::ReadFile(c.output), before);
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
+}
+
+// The name made beside the input takes a plain file only: a pipe of that name would hold
+// the decoder until someone read it.
+TEST(DecodeCli, TheExportBesideTheInputIsNeverAPipe) {
+  testing::TempDir dir;
+  const auto log = dir.Write("pass.kss", KissDataFrame(WorkedExample()));
+  ASSERT_EQ(::mkfifo((dir / "pass_my.csv").c_str(), 0600), 0);
+  const CliRun run = Decode({log.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("pass_my.csv could not be written: a pipe of that name exists, not a "
+                         "plain file"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(fs::is_fifo(dir / "pass_my.csv"));
 }
 
 }  // namespace

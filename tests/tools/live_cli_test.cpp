@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,12 +13,15 @@
 #include <thread>
 
 #include "decode_cli.h"
+#include "support/cli_run.h"
 #include "support/fixtures.h"
+#include "tnc_client.h"
 
 namespace tovrik {
 namespace {
 
 using testing::Bytes;
+using testing::Concat;
 
 class LoopbackTnc {
  public:
@@ -34,7 +38,7 @@ class LoopbackTnc {
   }
   ~LoopbackTnc() {
     if (thread_.joinable()) thread_.join();
-    ::close(listener_);
+    if (listener_ >= 0) ::close(listener_);
   }
 
   // Serves `first` on one connection and drops it, then `second` on the next, which stays
@@ -50,6 +54,26 @@ class LoopbackTnc {
       while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(20));
       ::close(b);
     });
+  }
+
+  // Until `release`: accepts every connection, sends it `bytes` (maybe none) and closes it
+  // at once.
+  void AcceptAndClose(Bytes bytes, const std::atomic<bool>& release) {
+    thread_ = std::thread([this, bytes = std::move(bytes), &release] {
+      while (!release) {
+        pollfd p{listener_, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        const int a = ::accept(listener_, nullptr, nullptr);
+        if (!bytes.empty()) ::send(a, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        ::close(a);
+      }
+    });
+  }
+
+  // Stops listening: connections are refused from now on.
+  void Refuse() {
+    ::close(listener_);
+    listener_ = -1;
   }
 
   std::uint16_t port() const { return port_; }
@@ -124,6 +148,126 @@ TEST(DecodeCliLive, PrintsBeaconsAsTheyArriveAndReconnects) {
   const std::string messages = Contents(err);
   EXPECT_NE(messages.find("lost"), std::string::npos) << messages;
   EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 3) << messages;
+  std::fclose(out);
+  std::fclose(err);
+}
+
+// Fault: a TNC that accepted and closed at once was retried every second forever; only
+// refused connections made the pause grow.
+TEST(TncClient, EveryAttemptWithoutBytesMakesThePauseGrow) {
+  using std::chrono::milliseconds;
+  const std::vector<milliseconds> growing{
+      milliseconds(1000),  milliseconds(2000),  milliseconds(4000), milliseconds(8000),
+      milliseconds(16000), milliseconds(30000), milliseconds(30000)};
+  const struct {
+    const char* name;
+    bool refuse;
+    Bytes bytes;
+    std::vector<milliseconds> pauses;
+    std::string_view message;
+  } cases[] = {
+      {"refused", true, {}, growing, "Connection refused; retrying in 30 s"},
+      {"accepted and closed at once", false, {}, growing, "lost; retrying in 30 s"},
+      {"closed after some bytes",
+       false,
+       {0xC0},
+       std::vector<milliseconds>(7, milliseconds(1000)),
+       "lost; retrying in 1 s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackTnc tnc;
+    std::atomic<bool> release = false;
+    if (c.refuse) {
+      tnc.Refuse();
+    } else {
+      tnc.AcceptAndClose(c.bytes, release);
+    }
+    std::vector<milliseconds> pauses;
+    TncSessionHooks hooks;
+    hooks.onBytes = [](std::span<const std::uint8_t>) {};
+    hooks.stopRequested = [&] { return pauses.size() == c.pauses.size(); };
+    hooks.pause = [&](milliseconds pause) { pauses.push_back(pause); };
+    std::FILE* err = std::tmpfile();
+    RunTncSession({"127.0.0.1", tnc.port()}, hooks, err);
+    release = true;
+    EXPECT_EQ(pauses, c.pauses);
+    const std::string messages = testing::Drain(err);
+    EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+  }
+}
+
+// Fault: "--connect H:P > /dev/full" printed nothing, dropped every beacon and exited 0.
+TEST(DecodeCliLive, AFailingOutputIsReportedAndEndsTheSession) {
+  Bytes stream;
+  for (int i = 0; i < 50; ++i) {
+    const Bytes frame = testing::KissDataFrame(testing::WorkedExample());
+    stream.insert(stream.end(), frame.begin(), frame.end());
+  }
+  char small[300];
+  const struct {
+    const char* name;
+    std::FILE* out;
+  } cases[] = {
+      {"/dev/full", std::fopen("/dev/full", "w")},
+      {"room for the header and a beacon", fmemopen(small, sizeof small, "w")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.out, nullptr);
+    LoopbackTnc tnc;
+    std::atomic<bool> release = false;
+    tnc.AcceptAndClose(stream, release);
+    std::FILE* err = std::tmpfile();
+    const auto started = std::chrono::steady_clock::now();
+    std::atomic<bool> timedOut = false;
+    const int status = RunDecode(
+        std::vector<std::string>{"--connect", "127.0.0.1:" + std::to_string(tnc.port())}, c.out,
+        err, ".", [&] {
+          timedOut = std::chrono::steady_clock::now() - started > std::chrono::seconds(20);
+          return timedOut.load();
+        });
+    release = true;
+    std::fclose(c.out);
+    EXPECT_FALSE(timedOut) << "the session went on after the output failed";
+    EXPECT_EQ(status, 1);
+    const std::string messages = testing::Drain(err);
+    EXPECT_NE(messages.find("standard output could not be written"), std::string::npos) << messages;
+  }
+}
+
+// Dire Wolf sends its second radio channel's frames with command 0x10: live, they give the
+// beacons the file reader gives for the same bytes.
+TEST(DecodeCliLive, FramesOfASecondChannelDecodeAsFromTheLog) {
+  Bytes stream;
+  for (int i = 0; i < 4; ++i) {
+    Bytes beacon = testing::WorkedExample();
+    beacon[36] = static_cast<std::uint8_t>(80 + i);
+    const Bytes time = testing::Text("2024-03-10 09:5" + std::to_string(i) + ":03");
+    for (const auto& [command, payload] : {std::pair{0x10, time}, std::pair{0x10, beacon}}) {
+      const Bytes frame = Concat(
+          {{0xC0, static_cast<std::uint8_t>(command)}, testing::KissEscape(payload), {0xC0}});
+      stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+  }
+  testing::TempDir dir;
+  const testing::CliRun fromLog =
+      testing::Decode({"-o", "-", dir.Write("channel1.kss", stream).string()});
+  ASSERT_EQ(std::count(fromLog.out.begin(), fromLog.out.end(), '\n'), 5) << fromLog.out;
+
+  LoopbackTnc tnc;
+  std::atomic<bool> release = false;
+  tnc.AcceptAndClose(stream, release);
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const int status = RunDecode(
+      std::vector<std::string>{"--connect", "127.0.0.1:" + std::to_string(tnc.port())}, out, err,
+      ".",
+      [&] { return Contents(out) == fromLog.out || std::chrono::steady_clock::now() > deadline; });
+  release = true;
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Contents(out), fromLog.out);
   std::fclose(out);
   std::fclose(err);
 }

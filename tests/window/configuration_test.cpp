@@ -3,7 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+
+#include "support/temp_dirs.h"
 
 namespace tovrik {
 namespace {
@@ -73,6 +84,51 @@ TEST(ReadConfigurationTest, MissingFileLeavesDefaults) {
   const Configuration config = ReadConfiguration(QStringLiteral("/nonexistent/folder"));
   EXPECT_EQ(config.imagePath, QDir::toNativeSeparators(QStringLiteral("/nonexistent/folder/")));
   EXPECT_TRUE(config.screenshotVisible);
+}
+
+// Fault: "conf.ini" was read whole whatever it was: linked to /dev/zero it filled the
+// memory until the program aborted, a pipe of that name kept the window from appearing, and
+// a file of 300 MB took seconds and 1.5 GB.
+TEST(ReadConfigurationTest, ReadsOnlyThePlainFileAndOnlyItsStart) {
+  const std::string big = "IMAGE_PATH=/shots/\r\n" + std::string(64 * 1024, '#') +
+                          "\r\nSCREENSHOT=no\r\n";  // the second setting lies past 64 KiB
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* imagePath;  // after the folder; empty: the default
+    bool screenshotVisible;
+  } cases[] = {
+      {"a plain file", [](const auto& p) { std::ofstream(p) << "IMAGE_PATH=/s/\nSCREENSHOT=no"; },
+       "/s/", false},
+      {"a link to a plain file",
+       [](const auto& p) {
+         std::ofstream(p.string() + ".real") << "SCREENSHOT=no";
+         std::filesystem::create_symlink(p.string() + ".real", p);
+       },
+       "", false},
+      {"a big file", [&](const auto& p) { std::ofstream(p) << big; }, "/shots/", true},
+      {"a link to /dev/zero",
+       [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); }, "", true},
+      {"a pipe", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "", true},
+      {"a folder", [](const auto& p) { std::filesystem::create_directory(p); }, "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    const std::filesystem::path conf = dir / "conf.ini";
+    c.make(conf);
+    const QString folder = QString::fromStdString(dir.path().string());
+    auto reading = std::async(std::launch::async, [&] { return ReadConfiguration(folder); });
+    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ::close(::open(conf.c_str(), O_WRONLY | O_NONBLOCK));  // lets a reader of a pipe go on
+      FAIL() << "reading conf.ini did not end";
+    }
+    const Configuration config = reading.get();
+    const QString expectedPath = *c.imagePath != '\0' ? QString::fromUtf8(c.imagePath)
+                                                      : DefaultConfiguration(folder).imagePath;
+    EXPECT_EQ(config.imagePath, expectedPath);
+    EXPECT_EQ(config.screenshotVisible, c.screenshotVisible);
+  }
 }
 
 }  // namespace

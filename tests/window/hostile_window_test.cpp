@@ -1,6 +1,7 @@
 // Hostile inputs and failing outputs through the window: whatever is chosen, the load ends,
 // the window says what went wrong, nothing crashes and no earlier file is damaged.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -117,13 +118,14 @@ TEST(HostileWindow, AFileWithoutReadPermissionIsNamed) {
   EXPECT_EQ(Child<QLineEdit>(*w.form, "Text4")->text(), path + " could not be opened");
 }
 
-TEST(HostileWindow, NonAsciiBytesOfATimeFrameShowAsTheirCharacters) {
+TEST(HostileWindow, NonAsciiBytesAfterATimeFramesDateTimeAreKept) {
   WindowUnderTest w;
   const QString path = WriteFixture(
       w.dataFolder, "latin.kss",
-      KissFrame("\xE9t\xE9 2018-12-22 20:15:33") + KissBeaconFrame(testing::ExampleBeacon()));
+      KissFrame("2018-12-22 20:15:33 \xE9t\xE9") + KissBeaconFrame(testing::ExampleBeacon()));
   ASSERT_TRUE(w.Load(LoadKind::kKiss, {path}));
-  EXPECT_EQ(Child<QLabel>(*w.form, "Label6")->text(), QString::fromUtf8("été 2018-12-22 20:1"));
+  EXPECT_EQ(Child<QLabel>(*w.form, "Label6")->text(), QString::fromUtf8("2018-12-22 20:15:33"));
+  EXPECT_EQ(w.form->store().LastRxTime, "2018-12-22 20:15:33 \xE9t\xE9");
 }
 
 TEST(HostileWindow, ExportsNeverDamageAnEarlierFile) {
@@ -158,6 +160,55 @@ TEST(HostileWindow, AFullDiskKeepsTheEarlierExport) {
   ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
   EXPECT_EQ(earlier.readAll(), "earlier export");
   EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);  // no temporary file left
+}
+
+// Exporting into a FIFO named like the export froze the window; a log named like the report
+// was replaced by it. Neither is written now, and the status line says why.
+TEST(HostileWindow, OutputsGoOnlyToPlainFilesThatAreNoInput) {
+  const struct {
+    const char* name;
+    const char* log;      // the file loaded
+    const char* blocker;  // what stands where the output goes: "fifo", "folder" or none
+    const char* command;
+    const char* output;
+    const char* statusEnd;
+  } cases[] = {
+      {"a FIFO named like the export", "p.kss", "fifo", "WriteCSVFile", "p_my.csv",
+       "could not be written"},
+      {"a folder named like the report", "p.kss", "folder", "WriteTLMFile", "p.tlm",
+       "could not be written"},
+      {"a log named like its report", "beacons.tlm", nullptr, "WriteTLMFile", "beacons.tlm",
+       " is one of the files loaded; nothing was written"},
+      {"a log named like its export", "x_my.csv", nullptr, "WriteCSVFile", "x_my_my.csv",
+       "has been written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowUnderTest w;
+    const QString output = w.dataFolder.filePath(c.output);
+    if (c.blocker != nullptr && std::string_view(c.blocker) == "fifo") {
+      ASSERT_EQ(::mkfifo(QFile::encodeName(output).constData(), 0600), 0);
+    } else if (c.blocker != nullptr) {
+      ASSERT_TRUE(QDir().mkpath(output));
+    }
+    const QString log = WriteFixture(w.dataFolder, c.log, kBeacon);
+    ASSERT_TRUE(w.form->OpenFiles({log}) && w.WaitForLoad());
+    Child<QAction>(*w.form, c.command)->trigger();
+    const QString status = Child<QLineEdit>(*w.form, "Text4")->text();
+    EXPECT_TRUE(status.startsWith(output) && status.endsWith(c.statusEnd)) << status.toStdString();
+    QFile kept(log);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll().toStdString(), kBeacon);
+  }
+}
+
+// A file that opens but cannot be read used to show as loaded.
+TEST(HostileWindow, AReadErrorIsSaidAfterTheLoad) {
+  WindowUnderTest w;
+  ASSERT_TRUE(w.Load(LoadKind::kKiss, {"/proc/self/mem"}));
+  EXPECT_TRUE(
+      Child<QLineEdit>(*w.form, "Text4")->text().startsWith("/proc/self/mem could not be read: "))
+      << Child<QLineEdit>(*w.form, "Text4")->text().toStdString();
 }
 
 }  // namespace

@@ -201,7 +201,8 @@ TEST_F(LiveWindowTest, BeaconsArriveFollowTheBrowserSurviveADropAndAreLogged) {
   // Loads before the session must not carry over into it.
   ASSERT_TRUE(w.Load(LoadKind::kKiss, {WriteFixture(w.dataFolder, "old.kss", KissLog(7))}));
   QStringList statuses;
-  QObject::connect(&form(), &QWidget::windowTitleChanged,
+  QObject listening;  // ends the connection below before `statuses` goes
+  QObject::connect(&form(), &QWidget::windowTitleChanged, &listening,
                    [&](const QString&) { statuses << LiveState(); });
   LoopbackTnc tnc;
   ASSERT_TRUE(Connect(tnc));
@@ -220,9 +221,9 @@ TEST_F(LiveWindowTest, BeaconsArriveFollowTheBrowserSurviveADropAndAreLogged) {
     return testing::KissFrame(rxTime) + Beacon(voltage);
   };
 
-  // Frames of other ports and commands, a text and a binary time frame, a beacon with no
+  // Frames of commands other than data, a text and a binary time frame, a beacon with no
   // time from the stream, then twenty more.
-  std::string part1 = KissCommandFrame(0x10, std::string(46, 'x')) +  // port 1
+  std::string part1 = KissCommandFrame(0x15, std::string(46, 'x')) +  // port 1, FULLDUP
                       KissCommandFrame(0x01, "\x32") +                // TXDELAY
                       timed("2024-03-10 09:50:03", 1) +
                       KissCommandFrame(0x09, std::string("\x00\x00\x01\x97\x2b\xcc\xbc\x12", 8)) +

@@ -1,0 +1,62 @@
+// Decodes a stream live and reads the session's log back, for the rule that both give the
+// same records: shared by the property test and the fuzz target.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "decoding/kiss_encoder.h"
+#include "decoding/kiss_reader.h"
+#include "decoding/live_decoder.h"
+#include "decoding/obc_time.h"
+
+namespace tovrik::testing {
+
+struct LiveAndLog {
+  LoadState live;     // the records as decoded live
+  LoadState fromLog;  // the records read back from the session's log
+  std::vector<std::uint8_t> log;
+};
+
+// Feeds `stream` to a live decoder in random chunks, now and then losing the connection
+// between two chunks; the clock gives a new second at every call.
+inline LiveAndLog DecodeLiveAndReadBackTheLog(std::span<const std::uint8_t> stream,
+                                              std::uint64_t seed) {
+  LiveAndLog result;
+  std::int64_t clockSeconds = 1893456000;  // 2030-01-01 00:00:00
+  LiveDecoder decoder(
+      result.live, [](const TelemetryRecord&, std::span<const std::uint8_t>) {},
+      [&] { return FormatDateTime(CivilFromUnixSeconds(clockSeconds++)); });
+  decoder.SetLogSink(
+      [&](std::span<const std::uint8_t> frame) { AppendKissFrame(result.log, frame); });
+  std::mt19937_64 random(seed);
+  const std::size_t largest = 1 + random() % 512;
+  for (std::size_t at = 0; at < stream.size();) {
+    const std::size_t size = std::min<std::size_t>(stream.size() - at, random() % (largest + 1));
+    decoder.Feed(stream.subspan(at, size));
+    at += size;
+    if (random() % 16 == 0) decoder.Restart();
+  }
+  DecodeKissBytes(result.log, result.fromLog);
+  return result;
+}
+
+inline bool SameRecord(const TelemetryRecord& a, const TelemetryRecord& b) {
+  return a.RxTime() == b.RxTime() && a.Callsigns() == b.Callsigns() &&
+         a.ObcSeconds() == b.ObcSeconds() && a.Values == b.Values;
+}
+
+// Whether the log gave what the live decoding gave: the records and the latest receive time.
+inline bool LogMatchesLive(const LiveAndLog& r) {
+  if (r.live.RecordCount() != r.fromLog.RecordCount() || r.live.LastRxTime != r.fromLog.LastRxTime)
+    return false;
+  for (std::size_t i = 0; i < r.live.RecordCount(); ++i) {
+    if (!SameRecord(r.live.Records[i], r.fromLog.Records[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace tovrik::testing
