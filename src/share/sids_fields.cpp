@@ -54,10 +54,10 @@ std::optional<std::string> IsoTimestamp(std::string_view rxTime) {
       *hour > 23 || *minute > 59 || *second > 59) {
     return std::nullopt;
   }
-  std::string iso(rxTime);
-  iso[10] = 'T';
-  iso += ".000Z";
-  return iso;
+  char iso[32];
+  const int n = std::snprintf(iso, sizeof iso, "%04d-%02d-%02dT%02d:%02d:%02d.000Z", *year, *month,
+                              *day, *hour, *minute, *second);
+  return std::string(iso, static_cast<std::size_t>(n > 0 ? n : 0));
 }
 
 std::string FormatLatitude(double degrees) { return FormatDegrees(degrees, 'N', 'S'); }
