@@ -27,6 +27,10 @@ bool SidsSharer::Start(std::string& error) {
   {
     std::lock_guard lock(mutex_);
     if (own_.file) return true;
+    if (stop_) {
+      error = "sharing was stopped";
+      return false;
+    }
     own_.file = SpoolFile::Create(options_.folder, error);
     if (!own_.file) return false;
     // Before anything of this run is queued, so that the left-overs go first.
@@ -195,11 +199,10 @@ void SidsSharer::Stop() {
     if (own_.waiting == 0) own_.file->Remove();  // nothing waits: leave nothing behind
   }
   Notify();
+  // Lets go of the files; what waits stays counted.
   std::lock_guard lock(mutex_);
   own_.file.reset();
-  adopted_.clear();
-  queue_.clear();
-  backlog_.clear();
+  for (HeldSpool& held : adopted_) held.file.reset();
 }
 
 ShareCounts SidsSharer::counts() const {

@@ -57,7 +57,7 @@ class SidsSharer {
   SidsSharer& operator=(const SidsSharer&) = delete;
 
   // Makes this program's spool, takes over the spools no running program holds, and starts
-  // sending. False, with the reason, when the spool cannot be made.
+  // sending. False, with the reason, when the spool cannot be made or after Stop.
   bool Start(std::string& error);
 
   // Writes request bodies (see FormEncode) to the spool, flushed, and has them sent after
@@ -67,7 +67,8 @@ class SidsSharer {
   bool Share(const std::string& body) { return Share(std::span<const std::string>(&body, 1)); }
 
   // Stops at once: a request in flight is abandoned and stays waiting in the spool, which
-  // the next program that shares sends. Deletes the spool when nothing waits in it.
+  // the next program that shares sends. Deletes the spool when nothing waits in it. A
+  // stopped sharer stays stopped; counts() still tells what waits.
   void Stop();
 
   ShareCounts counts() const;

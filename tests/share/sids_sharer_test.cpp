@@ -256,6 +256,8 @@ TEST(SidsSharer, StopAbandonsARequestInFlightAndKeepsItsBeacon) {
   recorded.sharer->Stop();
   EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(stallsEnded.load(), 0);
+  // A fault had the counts say "waiting 0" after a stop with a beacon still in the spool.
+  EXPECT_EQ(recorded.sharer->counts(), (ShareCounts{0, 1, 0}));
   const auto files = SpoolFile::List(dir.path());
   ASSERT_EQ(files.size(), 1u);
   std::string error;
