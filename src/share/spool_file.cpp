@@ -71,11 +71,13 @@ bool SameFile(int fd, const fs::path& path) {
 // Deletes temporary files that a program left when it died between making and naming its spool.
 void RemoveStaleTemporaries(const fs::path& folder) {
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::directory_entry& entry = *it;
     const std::string name = entry.path().filename().string();
     if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix)) continue;
-    const auto age = fs::file_time_type::clock::now() - entry.last_write_time(ec);
-    if (ec || age < kStaleTempAge) continue;
+    std::error_code timeError;
+    const auto age = fs::file_time_type::clock::now() - entry.last_write_time(timeError);
+    if (timeError || age < kStaleTempAge) continue;
     const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, entry.path())) {
@@ -154,9 +156,9 @@ std::unique_ptr<SpoolFile> SpoolFile::Adopt(const fs::path& file, std::string& e
 std::vector<fs::path> SpoolFile::List(const fs::path& folder) {
   std::vector<fs::path> files;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with(kPrefix) && name.ends_with(kSuffix)) files.push_back(entry.path());
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(kPrefix) && name.ends_with(kSuffix)) files.push_back(it->path());
   }
   std::sort(files.begin(), files.end());
   return files;

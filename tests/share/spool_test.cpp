@@ -88,6 +88,17 @@ TEST(SpoolFile, HeldByOneProgramAndTakenOverWhenItIsGone) {
   EXPECT_FALSE(SpoolFile::Adopt(path, error));
 }
 
+TEST(SpoolFile, TemporariesOfProgramsThatDiedMakingTheirSpoolAreRemoved) {
+  TempDir dir;
+  const fs::path stale = dir.Write(".sids-spool-20260101-000000000-1.tmp", "");
+  const fs::path fresh = dir.Write(".sids-spool-20260101-000000000-2.tmp", "");
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  std::string error;
+  ASSERT_TRUE(SpoolFile::Create(dir.path(), error)) << error;
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(fresh)) << "a program may be making it right now";
+}
+
 TEST(SpoolFile, AnswersAfterATornLineStartALineOfTheirOwn) {
   TempDir dir;
   std::string error;
