@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <map>
@@ -72,6 +73,17 @@ std::vector<std::string> Station(const std::string& url = "") {
 std::vector<std::string> Args(std::vector<std::string> head, const std::vector<std::string>& tail) {
   head.insert(head.end(), tail.begin(), tail.end());
   return head;
+}
+
+// The lines written to `file` so far, read without moving the writer's position.
+std::size_t LineCount(std::FILE* file) {
+  std::size_t lines = 0;
+  char buffer[4096];
+  off_t at = 0;
+  for (ssize_t n; (n = ::pread(fileno(file), buffer, sizeof buffer, at)) > 0; at += n) {
+    lines += static_cast<std::size_t>(std::count(buffer, buffer + n, '\n'));
+  }
+  return lines;
 }
 
 // The dry run's blocks: "POST URL", then name=value lines, then an empty line.
@@ -202,6 +214,38 @@ TEST_F(ShareCli, SharesALogsBeaconsThatCarryReceiveTimes) {
   EXPECT_NE(testing::ReadFile(DataFolder() / "sids-refused.log").find(NumberedHex(3)),
             std::string::npos);
   EXPECT_TRUE(SpoolFile::List(DataFolder()).empty());
+}
+
+TEST_F(ShareCli, LiveDryRunPrintsTheRequestsBesideTheCsv) {
+  testing::Bytes block;
+  for (int n = 0; n < 2; ++n) {
+    for (const auto& f : {testing::KissTimeFrame(testing::NumberedTime(n)),
+                          testing::KissDataFrame(testing::NumberedBeacon(n))}) {
+      block.insert(block.end(), f.begin(), f.end());
+    }
+  }
+  testing::LoopbackTnc tnc({block}, testing::LoopbackTnc::AfterBlock::kKeepOpen);
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  std::atomic<bool> stop = false;
+  int status = -1;
+  std::thread run([&] {
+    status = RunDecode(Args({"--connect", tnc.address(), "--share", "--dry-run"}, Station()), out,
+                       err, ".", [&] { return stop.load(); });
+  });
+  testing::WaitFor([&] { return LineCount(out) == 3; });
+  stop = true;
+  run.join();
+  const std::string csv = testing::Drain(out), messages = testing::Drain(err);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3) << csv;
+  EXPECT_EQ(csv.find("noradID"), std::string::npos) << "standard output carries the CSV only";
+  const auto blocks = Blocks(messages.substr(messages.find("POST ")));
+  ASSERT_GE(blocks.size(), 2u) << messages;
+  EXPECT_EQ(blocks[1].at("timestamp"), "2024-03-10T09:01:00.000Z");
+  EXPECT_EQ(blocks[1].at("frame"), NumberedHex(1));
+  EXPECT_NE(messages.find("dry run: 2 requests printed, nothing sent"), std::string::npos);
+  EXPECT_FALSE(fs::exists(DataFolder()));
 }
 
 // The real program as a child process, its output in files.
