@@ -111,27 +111,23 @@ class LiveShare::Impl {
 
   // Shares one beacon, or counts why not; batched beacons wait for Flush.
   void Offer(std::span<const std::uint8_t> frame, std::string_view rxTime, bool batch) {
-    if (!SourceIs(frame, settings_.satCallsign)) {
-      ++otherSource_;
+    NotShared why{};
+    const auto fields = BeaconFields(settings_, frame, rxTime, why);
+    if (!fields) {
+      ++(why == NotShared::kOtherSource ? otherSource_ : withoutTime_);
       return;
     }
-    const auto timestamp = IsoTimestamp(rxTime);
-    if (!timestamp) {
-      ++withoutTime_;
-      return;
-    }
-    const SidsFields fields = MakeSidsFields(settings_, frame, *timestamp);
     ++offered_;
     if (dryRun_) {
       std::fprintf(printTo_, "POST %s\n", settings_.url.c_str());
-      for (const auto& [name, value] : fields) {
+      for (const auto& [name, value] : *fields) {
         std::fprintf(printTo_, "%s=%s\n", name.c_str(), value.c_str());
       }
       std::fprintf(printTo_, "\n");
       std::fflush(printTo_);
       return;
     }
-    batch_.push_back(FormEncode(fields));
+    batch_.push_back(FormEncode(*fields));
     if (!batch || batch_.size() >= kBatch) Flush();
   }
 

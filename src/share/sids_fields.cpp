@@ -107,6 +107,21 @@ SidsFields MakeSidsFields(const ShareSettings& settings, std::span<const std::ui
   };
 }
 
+std::optional<SidsFields> BeaconFields(const ShareSettings& settings,
+                                       std::span<const std::uint8_t> frame, std::string_view rxTime,
+                                       NotShared& why) {
+  if (!SourceIs(frame, settings.satCallsign)) {
+    why = NotShared::kOtherSource;
+    return std::nullopt;
+  }
+  const auto timestamp = IsoTimestamp(rxTime);
+  if (!timestamp) {
+    why = NotShared::kNoReceiveTime;
+    return std::nullopt;
+  }
+  return MakeSidsFields(settings, frame, *timestamp);
+}
+
 std::string FormEncode(const SidsFields& fields) {
   const auto encode = [](std::string& out, std::string_view text) {
     for (char ch : text) {

@@ -39,6 +39,16 @@ using SidsFields = std::vector<std::pair<std::string, std::string>>;
 SidsFields MakeSidsFields(const ShareSettings& settings, std::span<const std::uint8_t> frame,
                           std::string_view isoTimestamp);
 
+// Why a beacon is not shared.
+enum class NotShared { kOtherSource, kNoReceiveTime };
+
+// The request for a received beacon (`frame`: its 46 bytes; `rxTime`: "YYYY-MM-DD HH:MM:SS"
+// UTC), or nothing, with the reason in `why`, when its source is not the satellite's or its
+// receive time is no calendar time.
+std::optional<SidsFields> BeaconFields(const ShareSettings& settings,
+                                       std::span<const std::uint8_t> frame, std::string_view rxTime,
+                                       NotShared& why);
+
 // application/x-www-form-urlencoded: each name and value percent-encoded (letters, digits
 // and "-._~" stay; a space becomes "+"), pairs joined by "&".
 std::string FormEncode(const SidsFields& fields);

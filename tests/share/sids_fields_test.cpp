@@ -88,6 +88,25 @@ TEST(SidsFields, RequestHasEveryFieldInOrder) {
                 std::string(ProgramVersion()));
 }
 
+TEST(SidsFields, ABeaconIsSharedOnlyFromTheSatelliteAndWithACalendarTime) {
+  ShareSettings settings;
+  settings.norad = 43880;
+  settings.callsign = "DL1ABC";
+  settings.latitude = 48.1372;
+  settings.longitude = 11.5761;
+  settings.satCallsign = "SAT1";
+  testing::Bytes other = testing::WorkedExample();
+  other[7] = 'X' << 1;
+  NotShared why{};
+  const auto fields = BeaconFields(settings, testing::WorkedExample(), "2018-12-22 20:15:33", why);
+  ASSERT_TRUE(fields);
+  EXPECT_EQ(fields->at(2).second, "2018-12-22T20:15:33.000Z");
+  EXPECT_FALSE(BeaconFields(settings, other, "2018-12-22 20:15:33", why));
+  EXPECT_EQ(why, NotShared::kOtherSource);
+  EXPECT_FALSE(BeaconFields(settings, testing::WorkedExample(), "", why));
+  EXPECT_EQ(why, NotShared::kNoReceiveTime);
+}
+
 TEST(SidsFields, FormEncodingEscapesEverythingButUnreservedCharacters) {
   const SidsFields fields = {{"a b", "x&y=z/+%"}, {"source", "PA/DL1ABC"}, {"u", "\xC3\xA9~-._"}};
   EXPECT_EQ(FormEncode(fields), "a+b=x%26y%3Dz%2F%2B%25&source=PA%2FDL1ABC&u=%C3%A9~-._");
