@@ -16,6 +16,7 @@
 #include "export/csv_export.h"
 #include "export/output_checks.h"
 #include "export/output_naming.h"
+#include "share_cli.h"
 #include "tnc_client.h"
 
 namespace tovrik {
@@ -28,6 +29,7 @@ struct Options {
   std::vector<std::string> files;
   std::optional<HostPort> connect;
   bool help = false;
+  ShareCliOptions share;
 };
 
 bool ParseArguments(std::span<const std::string> args, Options& options, std::string& error) {
@@ -83,10 +85,22 @@ bool ParseArguments(std::span<const std::string> args, Options& options, std::st
       }
     } else if (arg.starts_with("-o")) {
       options.output = arg.substr(2);
+    } else if (const auto taken = TakeShareOption(args, i, options.share, error);
+               taken != OptionTaken::kNo) {
+      if (taken == OptionTaken::kError) return false;
     } else {
       error = "unknown option '" + arg + "'";
       return false;
     }
+  }
+  if (options.share.any() && !options.share.share) {
+    error = "--dry-run and the sharing settings go with --share";
+    return false;
+  }
+  if (options.share.share && !options.connect &&
+      (options.full || options.output || options.format == InputKind::kSatnogs)) {
+    error = "--share FILE... shares KISS logs and writes no CSV (no --full, -o, --format csv)";
+    return false;
   }
   if (options.connect) {
     if (!options.files.empty() || options.format || (options.output && *options.output != "-")) {
@@ -174,7 +188,7 @@ class StreamingDecode {
 
 // Prints one line per beacon as it arrives, until stopped or the output fails.
 int RunLive(const HostPort& address, const CsvOptions& csv, std::FILE* out, std::FILE* err,
-            const std::function<bool()>& stopRequested) {
+            const std::function<bool()>& stopRequested, LiveShare* share) {
   int writeError = 0;  // errno of the first failed write
   const auto write = [out, &writeError](std::string_view text) {
     errno = 0;
@@ -187,7 +201,8 @@ int RunLive(const HostPort& address, const CsvOptions& csv, std::FILE* out, std:
   LoadState state;
   CsvLineWriter lines(csv);
   std::string line;
-  LiveDecoder decoder(state, [&](const TelemetryRecord& record, std::span<const std::uint8_t>) {
+  LiveDecoder decoder(state, [&](const TelemetryRecord& record, FrameBytes frame) {
+    if (share != nullptr) share->Offer(frame, record.RxTime());  // spooled before printed
     line.clear();
     lines.AppendLine(line, record);
     if (!writeFailed && !write(line)) writeFailed = true;
@@ -218,18 +233,31 @@ int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
   Options options;
   std::string error;
   if (!ParseArguments(args, options, error)) {
-    std::fprintf(err, "tovrik-decode: %s\n%.*s", error.c_str(),
-                 static_cast<int>(kDecodeUsage.size()), kDecodeUsage.data());
+    std::fprintf(err, "tovrik-decode: %s\n%.*s%.*s", error.c_str(),
+                 static_cast<int>(kDecodeUsage.size()), kDecodeUsage.data(),
+                 static_cast<int>(kShareUsage.size()), kShareUsage.data());
     return 2;
   }
   if (options.help) {
     std::fwrite(kDecodeUsage.data(), 1, kDecodeUsage.size(), out);
+    std::fwrite(kShareUsage.data(), 1, kShareUsage.size(), out);
     return 0;
   }
   CsvOptions csv;
   csv.full = options.full;
   csv.decimalSeparator = std::string(decimalSeparator);
-  if (options.connect) return RunLive(*options.connect, csv, out, err, stopRequested);
+  if (options.connect) {
+    std::unique_ptr<LiveShare> share;
+    int status = 0;
+    if (options.share.share && !(share = LiveShare::Start(options.share, err, status))) {
+      return status;
+    }
+    return RunLive(*options.connect, csv, out, err, stopRequested, share.get());
+  }
+  if (options.share.share) {
+    return RunShareFiles(options.files, options.format == InputKind::kKiss, options.share, out, err,
+                         stopRequested);
+  }
 
   StreamingDecode decode(options, csv, err);
   if (options.output == "-") {

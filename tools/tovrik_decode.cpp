@@ -8,14 +8,17 @@
 
 #include "decode_cli.h"
 #include "export/pending_temporaries.h"
+#include "stop_summary.h"
 
 namespace {
 
 // Ctrl+C or a termination request stops the decoder at once, whatever it waits for (a
 // pipe nobody reads, a TNC): the temporary file of an export in progress goes, the earlier
-// output stays, and the exit status is 128 + the signal's number (130, 143).
+// output stays, sharing says its counts (its spool keeps what waits), and the exit status
+// is 128 + the signal's number (130, 143).
 extern "C" void StopAtOnce(int signal) {
   tovrik::RemovePendingTemporaryFiles();
+  tovrik::WriteStopSummary(2);  // the sharing counts, when sharing
   std::_Exit(128 + signal);
 }
 

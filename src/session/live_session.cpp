@@ -36,7 +36,10 @@ LiveSession::LiveSession(HostPort address, QString logFolder, QObject* parent)
   });
   // The log gets the frames as the TNC sent them, time frames whole, so that reading it
   // back gives the records decoded here.
-  decoder_ = std::make_unique<LiveDecoder>(decoded_, nullptr);
+  decoder_ = std::make_unique<LiveDecoder>(
+      decoded_, [this](const TelemetryRecord& record, std::span<const std::uint8_t> frame) {
+        if (beaconTap_) beaconTap_(record, frame);
+      });
   decoder_->SetLogSink(
       [this](std::span<const std::uint8_t> frame) { AppendKissFrame(logBuffer_, frame); });
 }

@@ -9,8 +9,10 @@
 #include <QString>
 #include <QTcpSocket>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "decoding/backoff.h"
@@ -42,6 +44,10 @@ class LiveSession : public QObject {
   const QString& logPath() const { return logPath_; }
   bool running() const { return running_; }
 
+  // Called for every beacon decoded, with its 46-byte frame, before it is handed on.
+  using BeaconTap = std::function<void(const TelemetryRecord&, std::span<const std::uint8_t>)>;
+  void SetBeaconTap(BeaconTap tap) { beaconTap_ = std::move(tap); }
+
   // For tests: the pauses between connection attempts grow from `first` to at most `last`.
   void SetRetryPauses(int firstMs, int lastMs);
 
@@ -70,6 +76,7 @@ class LiveSession : public QObject {
   std::unique_ptr<LiveDecoder> decoder_;
   std::vector<std::uint8_t> logBuffer_;
   Backoff backoff_;
+  BeaconTap beaconTap_;
   bool running_ = false;
   bool logFailed_ = false;  // a write to the log failed; said once
   bool connected_ = false;  // the socket reached the TNC since the last attempt began

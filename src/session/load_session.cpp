@@ -11,6 +11,7 @@
 #include "export/output_checks.h"
 #include "export/output_naming.h"
 #include "export/tlm_report.h"
+#include "session/beacon_sharing.h"
 #include "session/fs_path.h"
 #include "session/live_session.h"
 #include "session/load_summary.h"
@@ -19,7 +20,10 @@
 namespace tovrik {
 
 LoadSession::LoadSession(QString liveLogFolder, QObject* parent)
-    : QObject(parent), liveLogFolder_(std::move(liveLogFolder)), loader_(new Loader(this)) {
+    : QObject(parent),
+      liveLogFolder_(std::move(liveLogFolder)),
+      loader_(new Loader(this)),
+      sharing_(new BeaconSharing(liveLogFolder_, this)) {
   connect(loader_, &Loader::fileStarted, this,
           [this](const QString& path) { emit statusChanged(path, {}); });
   connect(loader_, &Loader::progress, this, &LoadSession::progressChanged);
@@ -72,6 +76,9 @@ bool LoadSession::Connect(const HostPort& address, QString* error) {
     return false;
   }
   live_ = session;
+  live_->SetBeaconTap([this](const TelemetryRecord& record, std::span<const std::uint8_t> frame) {
+    sharing_->Offer(frame, record.RxTime());  // spooled before it is shown
+  });
   connect(live_, &LiveSession::recordsDecoded, this, [this](const RecordStore& records) {
     const auto first = static_cast<qsizetype>(store_.RecordCount());
     store_.Records.insert(store_.Records.end(), records.begin(), records.end());
@@ -97,6 +104,7 @@ void LoadSession::Disconnect() {
 
 void LoadSession::StopAll() {
   Disconnect();
+  sharing_->Stop();
   loader_->Stop();
 }
 

@@ -16,6 +16,7 @@
 
 namespace tovrik {
 
+class BeaconSharing;
 class Loader;
 class LiveSession;
 
@@ -42,6 +43,8 @@ class LoadSession : public QObject {
   bool isLoading() const;
   // The live session while one runs, else null.
   LiveSession* liveSession() const { return live_; }
+  // Sharing of live beacons with a SiDS server, off until started.
+  BeaconSharing& sharing() const { return *sharing_; }
 
   // Reads `paths`, each with the reader of its kind, on a worker thread; a live session
   // ends first. False, doing nothing, when there are no paths or a load runs.
@@ -90,6 +93,7 @@ class LoadSession : public QObject {
   QString liveLogFolder_;
   Loader* loader_;
   LiveSession* live_ = nullptr;  // owned as a child while it runs
+  BeaconSharing* sharing_;
   LoadState store_;
   QString currentFile_;
   QStringList files_;

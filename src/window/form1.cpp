@@ -27,6 +27,7 @@
 #include "window/main_menu.h"
 #include "window/record_browser.h"
 #include "window/screenshot.h"
+#include "window/share_control.h"
 #include "window/status_line.h"
 
 namespace tovrik {
@@ -88,6 +89,7 @@ Form1::Form1(std::unique_ptr<FileChooser> chooser, std::unique_ptr<TncAddressAsk
   statusLine_ = new StatusLine(client);
   browser_ = new RecordBrowser(client);
   menu_ = std::make_unique<MainMenu>(menuBar());
+  sharing_ = new ShareControl(session_->sharing(), *menu_, programFolder, this);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   ConnectParts();
 
@@ -98,6 +100,7 @@ Form1::Form1(std::unique_ptr<FileChooser> chooser, std::unique_ptr<TncAddressAsk
   screenshotButton_->setVisible(config.screenshotVisible);
   tncAddress_ =
       ParseHostPort(config.tncAddress.toStdString()).value_or(*ParseHostPort(kDefaultTncAddress));
+
   chart_->DrawChart(currentChannel_);
   setAcceptDrops(true);
 }
@@ -129,19 +132,24 @@ void Form1::ConnectParts() {
   });
   connect(session_, &LoadSession::loadFinished, this, &Form1::loadFinished);
   connect(session_, &LoadSession::statusChanged, statusLine_, &StatusLine::Show);
-  // The connection's state stands in the title, where it hides no command's result.
+  // The connection's state and the sharing counts stand in the title, where they hide no
+  // command's result.
   connect(session_, &LoadSession::liveStatusChanged, this, [this](const QString& text) {
     liveState_ = text;
-    setWindowTitle(LiveTitle(text));
+    UpdateTitle();
   });
   connect(session_, &LoadSession::progressChanged, browser_, &RecordBrowser::ShowText);
   connect(session_, &LoadSession::busyChanged, this, &Form1::OnBusyChanged);
   connect(session_, &LoadSession::liveChanged, this, [this](bool running) {
     UpdateLiveMenus();
     if (running) return;
-    setWindowTitle(kForm1Caption.toString());
     statusLine_->Show(liveState_);  // "Disconnected from ..."
+    liveState_.clear();
+    UpdateTitle();
   });
+  connect(sharing_, &ShareControl::countsChanged, this, &Form1::UpdateTitle);
+  connect(sharing_, &ShareControl::failed, statusLine_,
+          [this](const QString& text) { statusLine_->Show(text); });
 }
 
 void Form1::ChooseChannel(int index) {
@@ -236,6 +244,12 @@ void Form1::OnConnectTnc() {
   tncAddress_ = *address;
   QString error;
   if (!session_->Connect(*address, &error)) statusLine_->Show(error);  // the shown load stays
+}
+
+void Form1::UpdateTitle() {
+  QString title = liveState_.isEmpty() ? kForm1Caption.toString() : LiveTitle(liveState_);
+  if (!sharing_->countsText().isEmpty()) title += QStringLiteral(" — ") + sharing_->countsText();
+  setWindowTitle(title);
 }
 
 void Form1::OnExit() {

@@ -24,6 +24,7 @@ class BeaconPanel;
 class ChartPanel;
 class LiveSession;
 class RecordBrowser;
+class ShareControl;
 class StatusLine;
 struct MainMenu;
 
@@ -88,6 +89,8 @@ class Form1 : public QMainWindow {
   void OnBusyChanged(bool busy);
   void UpdateLiveMenus();
   bool MayEndLiveSession();
+  void UpdateTitle();
+
   void OnConnectTnc();
   void OnExit();
   void OnScreenshot();
@@ -100,11 +103,12 @@ class Form1 : public QMainWindow {
   QString imagePath_;  // prefix of screenshot paths
   int currentChannel_ = 0;
   QString decimalSeparator_;
-  QString liveState_;  // the live session's last word
+  QString liveState_;  // the live session's last word, while one runs
   bool centred_ = false;
   QPointer<Info> info_;
 
   std::unique_ptr<MainMenu> menu_;
+  ShareControl* sharing_;
   BeaconPanel* beacon_;
   ChartPanel* chart_;
   RecordBrowser* browser_;

@@ -29,6 +29,9 @@ MainMenu::MainMenu(QMenuBar* bar) {
   connectTnc = AddItem(file, "MnuConnectTnc", QStringLiteral("Connect to TNC..."));
   disconnectTnc = AddItem(file, "MnuDisconnect", QStringLiteral("Disconnect"));
   disconnectTnc->setEnabled(false);
+  shareLive = AddItem(file, "MnuShareLive", QStringLiteral("Share Live Beacons with SatNOGS"));
+  shareLive->setCheckable(true);
+  shareSettings = AddItem(file, "MnuShareSettings", QStringLiteral("Sharing Settings..."));
   file->addSeparator();
   exit = AddItem(file, "MenuFileExit", QStringLiteral("Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 

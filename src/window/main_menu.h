@@ -14,6 +14,8 @@ struct MainMenu {
   QAction* openSatnogsCsv;   // MnuOpenServerlog: "Open SatNOGS CSV"
   QAction* connectTnc;       // MnuConnectTnc: "Connect to TNC...", starts a live session
   QAction* disconnectTnc;    // MnuDisconnect: "Disconnect", ends it
+  QAction* shareLive;        // MnuShareLive: "Share Live Beacons with SatNOGS", a check item
+  QAction* shareSettings;    // MnuShareSettings: "Sharing Settings...", where and as whom
   QAction* exit;             // MenuFileExit: "Exit"
   QAction* writeCsvFile;     // WriteCSVFile: "Write CSV File"
   QAction* writeReportFile;  // WriteTLMFile: "Write TLM File"

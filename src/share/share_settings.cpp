@@ -1,0 +1,282 @@
+// Parsing and checking the sharing settings: see share_settings.h.
+#include "share/share_settings.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace tovrik {
+namespace {
+
+constexpr std::uint32_t kMaxNorad = 999'999'999;
+constexpr int kMaxTimeoutSeconds = 600;
+
+std::string_view TrimSpaces(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool SameKey(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == y; });
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string result(text);
+  std::transform(result.begin(), result.end(), result.begin(), Upper);
+  return result;
+}
+
+// Digits only, without sign, at most `maxDigits` of them.
+std::optional<std::uint64_t> ParseCount(std::string_view text, std::size_t maxDigits) {
+  if (text.empty() || text.size() > maxDigits || !std::all_of(text.begin(), text.end(), IsDigit)) {
+    return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+// A decimal number of degrees: an optional sign, digits, optionally "." and digits.
+std::optional<double> ParseDegrees(std::string_view text) {
+  std::string_view digits = text;
+  if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+  const std::size_t dot = digits.find('.');
+  const std::string_view whole = digits.substr(0, dot);
+  const std::string_view fraction =
+      dot == std::string_view::npos ? std::string_view() : digits.substr(dot + 1);
+  const auto allDigits = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), IsDigit);
+  };
+  if (whole.empty() || whole.size() > 3 || !allDigits(whole) || !allDigits(fraction) ||
+      (dot != std::string_view::npos && fraction.empty()) || fraction.size() > 15) {
+    return std::nullopt;
+  }
+  double value = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return text.front() == '-' ? -value : value;
+}
+
+// "CALL" and an optional "-SSID" of 0..15.
+struct SplitCallsign {
+  std::string_view call;
+  std::optional<int> ssid;
+};
+
+std::optional<SplitCallsign> SplitSsid(std::string_view text) {
+  const std::size_t dash = text.find('-');
+  if (dash == std::string_view::npos) return SplitCallsign{text, std::nullopt};
+  const auto ssid = ParseCount(text.substr(dash + 1), 2);
+  if (!ssid || *ssid > 15) return std::nullopt;
+  return SplitCallsign{text.substr(0, dash), static_cast<int>(*ssid)};
+}
+
+bool IsHttpUrl(std::string_view url) {
+  const auto hasScheme = [url](std::string_view scheme) {
+    return url.size() > scheme.size() && SameKey(url.substr(0, scheme.size()), UpperCase(scheme));
+  };
+  if (!hasScheme("http://") && !hasScheme("https://")) return false;
+  const std::size_t hostStart = url.find("//") + 2;
+  if (hostStart >= url.size() || url[hostStart] == '/') return false;
+  return std::none_of(url.begin(), url.end(), [](char c) {
+    return static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7F;
+  });
+}
+
+std::string Quoted(std::string_view value) { return "'" + std::string(value) + "'"; }
+
+// Calls `onLine(line, lineEnd)` for every line of `text`; the last line may be empty.
+template <typename OnLine>
+void ForEachLine(std::string_view text, OnLine&& onLine) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    std::size_t next = end + 1;
+    if (end < text.size() && text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
+    onLine(text.substr(start, end - start), text.substr(end, std::min(next, text.size()) - end));
+    start = next;
+  }
+}
+
+// The key of a setting line, or nothing for empty lines, comments and lines without "=".
+std::optional<std::string_view> LineKey(std::string_view line) {
+  if (line.empty() || line.front() == '#') return std::nullopt;
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  return TrimSpaces(line.substr(0, equals));
+}
+
+std::optional<std::string_view> ShareKeyOf(std::string_view key) {
+  for (std::string_view known : kShareKeys) {
+    if (SameKey(key, known)) return known;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ParseStationCallsign(std::string_view text) {
+  const auto split = SplitSsid(text);
+  if (!split) return std::nullopt;
+  const std::string_view call = split->call;
+  const bool wellFormed =
+      call.size() >= 3 && call.size() <= 12 && call.front() != '/' && call.back() != '/' &&
+      std::all_of(call.begin(), call.end(),
+                  [](char c) { return IsLetter(c) || IsDigit(c) || c == '/'; }) &&
+      std::any_of(call.begin(), call.end(), IsLetter) &&
+      std::any_of(call.begin(), call.end(), IsDigit);
+  if (!wellFormed) return std::nullopt;
+  return UpperCase(text);
+}
+
+std::optional<std::string> ParseAx25Callsign(std::string_view text) {
+  const auto split = SplitSsid(text);
+  if (!split) return std::nullopt;
+  const std::string_view call = split->call;
+  if (call.empty() || call.size() > 6 ||
+      !std::all_of(call.begin(), call.end(), [](char c) { return IsLetter(c) || IsDigit(c); })) {
+    return std::nullopt;
+  }
+  std::string result = UpperCase(call);
+  if (split->ssid.value_or(0) != 0) result += "-" + std::to_string(*split->ssid);
+  return result;
+}
+
+std::optional<std::string> ApplyShareSetting(ShareSettings& settings, std::string_view key,
+                                             std::string_view value) {
+  const auto known = ShareKeyOf(key);
+  if (!known) return std::nullopt;
+  value = TrimSpaces(value);
+  const std::string name(*known);
+  const bool unset = value.empty();
+  if (name == "SIDS_URL") {
+    if (unset) {
+      settings.url = kSatnogsTelemetryUrl;
+    } else if (IsHttpUrl(value)) {
+      settings.url = value;
+    } else {
+      return name + ": " + Quoted(value) + " is not an http:// or https:// address";
+    }
+  } else if (name == "NORAD") {
+    const auto number = unset ? std::nullopt : ParseCount(value, 9);
+    if (!unset && (!number || *number == 0 || *number > kMaxNorad)) {
+      return name + ": " + Quoted(value) + " is not a catalogue number (1 to 999999999)";
+    }
+    settings.norad = unset ? std::nullopt : std::optional(static_cast<std::uint32_t>(*number));
+  } else if (name == "CALLSIGN") {
+    const auto call = ParseStationCallsign(value);
+    if (!unset && !call) return name + ": " + Quoted(value) + " is not a call sign";
+    settings.callsign = call.value_or("");
+  } else if (name == "SAT_CALLSIGN") {
+    const auto call = ParseAx25Callsign(value);
+    if (!unset && !call) return name + ": " + Quoted(value) + " is not an AX.25 call sign";
+    settings.satCallsign = call.value_or("");
+  } else if (name == "LATITUDE" || name == "LONGITUDE") {
+    const double limit = name == "LATITUDE" ? 90 : 180;
+    const auto degrees = unset ? std::nullopt : ParseDegrees(value);
+    if (!unset && (!degrees || std::fabs(*degrees) > limit)) {
+      return name + ": " + Quoted(value) + " is not a number of degrees from " +
+             std::to_string(static_cast<int>(-limit)) + " to " +
+             std::to_string(static_cast<int>(limit));
+    }
+    (name == "LATITUDE" ? settings.latitude : settings.longitude) = degrees;
+  } else if (name == "SIDS_TIMEOUT") {
+    const auto seconds = unset ? std::nullopt : ParseCount(value, 3);
+    if (!unset && (!seconds || *seconds == 0 || *seconds > kMaxTimeoutSeconds)) {
+      return name + ": " + Quoted(value) + " is not a number of seconds from 1 to 600";
+    }
+    settings.timeoutSeconds =
+        unset ? kDefaultShareTimeoutSeconds : static_cast<int>(seconds.value_or(0));
+  }
+  return std::nullopt;
+}
+
+void ApplyShareConf(std::string_view text, std::string_view origin, ShareSettings& settings,
+                    std::vector<std::string>& errors) {
+  ForEachLine(text, [&](std::string_view line, std::string_view) {
+    const auto key = LineKey(line);
+    if (!key) return;
+    if (auto error = ApplyShareSetting(settings, *key, line.substr(line.find('=') + 1))) {
+      errors.push_back(std::string(origin) + *error);
+    }
+  });
+}
+
+std::string ShareSettingText(const ShareSettings& settings, std::string_view key) {
+  const auto degrees = [](const std::optional<double>& value) {
+    if (!value) return std::string();
+    char buffer[32];
+    const int n = std::snprintf(buffer, sizeof buffer, "%.6f", *value);  // C locale: "."
+    std::string text(buffer, static_cast<std::size_t>(std::max(n, 0)));
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+  };
+  if (key == "SIDS_URL") return settings.url == kSatnogsTelemetryUrl ? "" : settings.url;
+  if (key == "NORAD") return settings.norad ? std::to_string(*settings.norad) : "";
+  if (key == "CALLSIGN") return settings.callsign;
+  if (key == "LATITUDE") return degrees(settings.latitude);
+  if (key == "LONGITUDE") return degrees(settings.longitude);
+  if (key == "SAT_CALLSIGN") return settings.satCallsign;
+  if (key == "SIDS_TIMEOUT") {
+    return settings.timeoutSeconds == kDefaultShareTimeoutSeconds
+               ? ""
+               : std::to_string(settings.timeoutSeconds);
+  }
+  return {};
+}
+
+std::vector<std::string_view> MissingShareSettings(const ShareSettings& settings) {
+  std::vector<std::string_view> missing;
+  if (!settings.norad) missing.push_back("NORAD");
+  if (settings.callsign.empty()) missing.push_back("CALLSIGN");
+  if (!settings.latitude) missing.push_back("LATITUDE");
+  if (!settings.longitude) missing.push_back("LONGITUDE");
+  if (settings.satCallsign.empty()) missing.push_back("SAT_CALLSIGN");
+  return missing;
+}
+
+std::string UpdateShareConf(std::string_view text, const ShareSettings& settings) {
+  std::string result;
+  std::string_view lineEnd = "\n";
+  bool lineEndSeen = false;
+  std::array<bool, std::size(kShareKeys)> written{};
+  const auto indexOf = [](std::string_view key) {
+    return static_cast<std::size_t>(std::find(std::begin(kShareKeys), std::end(kShareKeys), key) -
+                                    std::begin(kShareKeys));
+  };
+  ForEachLine(text, [&](std::string_view line, std::string_view end) {
+    if (!lineEndSeen && !end.empty()) {
+      lineEnd = end;
+      lineEndSeen = true;
+    }
+    const auto key = LineKey(line);
+    const auto known = key ? ShareKeyOf(*key) : std::nullopt;
+    if (!known) {
+      result.append(line).append(end);
+      return;
+    }
+    const std::size_t index = indexOf(*known);
+    const std::string value = ShareSettingText(settings, *known);
+    if (written[index] || value.empty()) return;  // a later duplicate, or unset
+    written[index] = true;
+    result.append(*known).append("=").append(value).append(end.empty() ? lineEnd : end);
+  });
+  if (!result.empty() && result.back() != '\n' && result.back() != '\r') result.append(lineEnd);
+  for (std::string_view key : kShareKeys) {
+    const std::string value = ShareSettingText(settings, key);
+    if (written[indexOf(key)] || value.empty()) continue;
+    result.append(key).append("=").append(value).append(lineEnd);
+  }
+  return result;
+}
+
+}  // namespace tovrik

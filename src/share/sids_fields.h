@@ -1,0 +1,56 @@
+// The fields of one SiDS request (a received frame shared with a telemetry server) and
+// their form encoding.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "share/share_settings.h"
+
+namespace tovrik {
+
+// The program's version, sent as the "version" field.
+std::string_view ProgramVersion();
+
+// A receive time "YYYY-MM-DD HH:MM:SS" (UTC, a real calendar time) as ISO 8601 with
+// milliseconds and "Z": "2018-12-22T20:15:33.000Z". Nothing for any other text.
+std::optional<std::string> IsoTimestamp(std::string_view rxTime);
+
+// A latitude as SiDS writes it, four decimals and the hemisphere: 48.1372 -> "48.1372N",
+// -33.9 -> "33.9000S". Longitudes likewise with E and W.
+std::string FormatLatitude(double degrees);
+std::string FormatLongitude(double degrees);
+
+// The frame's bytes as upper-case hex.
+std::string FrameHex(std::span<const std::uint8_t> frame);
+
+// True when the AX.25 source address of `frame` (offsets 7..13) is `satCallsign`, as
+// ParseAx25Callsign gives it: "SAT1" is SAT1 with SSID 0, "SAT1-5" with SSID 5.
+bool SourceIs(std::span<const std::uint8_t> frame, std::string_view satCallsign) noexcept;
+
+// The request's fields in the order they are sent: noradID, source, timestamp, frame,
+// locator, longitude, latitude, version. `settings` must be complete.
+using SidsFields = std::vector<std::pair<std::string, std::string>>;
+SidsFields MakeSidsFields(const ShareSettings& settings, std::span<const std::uint8_t> frame,
+                          std::string_view isoTimestamp);
+
+// Why a beacon is not shared.
+enum class NotShared { kOtherSource, kNoReceiveTime };
+
+// The request for a received beacon (`frame`: its 46 bytes; `rxTime`: "YYYY-MM-DD HH:MM:SS"
+// UTC), or nothing, with the reason in `why`, when its source is not the satellite's or its
+// receive time is no calendar time.
+std::optional<SidsFields> BeaconFields(const ShareSettings& settings,
+                                       std::span<const std::uint8_t> frame, std::string_view rxTime,
+                                       NotShared& why);
+
+// application/x-www-form-urlencoded: each name and value percent-encoded (letters, digits
+// and "-._~" stay; a space becomes "+"), pairs joined by "&".
+std::string FormEncode(const SidsFields& fields);
+
+}  // namespace tovrik

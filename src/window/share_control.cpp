@@ -1,0 +1,78 @@
+// The window's side of sharing live beacons: see share_control.h.
+#include "window/share_control.h"
+
+#include <QAction>
+#include <QSignalBlocker>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+#include "session/beacon_sharing.h"
+#include "session/fs_path.h"
+#include "share/share_paths.h"
+#include "window/main_menu.h"
+#include "window/share_settings_dialog.h"
+
+namespace tovrik {
+
+ShareControl::ShareControl(BeaconSharing& sharing, const MainMenu& menu,
+                           const QString& programFolder, QWidget* window)
+    : QObject(window),
+      sharing_(sharing),
+      menu_(menu),
+      programFolder_(programFolder),
+      window_(window) {
+  connect(menu_.shareLive, &QAction::toggled, this, &ShareControl::OnToggled);
+  connect(menu_.shareSettings, &QAction::triggered, this, &ShareControl::OnSettings);
+  connect(&sharing_, &BeaconSharing::countsChanged, this,
+          [this](quint64 shared, quint64 waiting, quint64 refused) {
+            countsText_ =
+                tr("shared %1, waiting %2, refused %3").arg(shared).arg(waiting).arg(refused);
+            emit countsChanged();
+          });
+  connect(&sharing_, &BeaconSharing::message, menu_.shareLive, &QAction::setToolTip);
+  ReadSettings();
+}
+
+// The check item is offered once every setting sharing needs is there and valid; its
+// tooltip says what is missing or wrong.
+void ShareControl::ReadSettings() {
+  std::vector<std::string> errors;
+  settings_ = LoadShareSettings(ToFsPath(programFolder_), errors);
+  QStringList problems;
+  for (const std::string& error : errors) problems.append(QString::fromStdString(error));
+  const std::vector<std::string_view> missing = MissingShareSettings(settings_);
+  if (!missing.empty()) {
+    QStringList names;
+    for (std::string_view name : missing) names.append(QString::fromLatin1(name));
+    problems.append(tr("Sharing needs %1 (File > Sharing Settings...)").arg(names.join(", ")));
+  }
+  menu_.shareLive->setEnabled(problems.isEmpty() || sharing_.running());
+  menu_.shareLive->setToolTip(problems.join(u'\n'));
+  menu_.shareSettings->setEnabled(!UserConfigFile().empty());
+}
+
+void ShareControl::OnToggled(bool on) {
+  if (!on) {
+    sharing_.Stop();
+    countsText_.clear();
+    emit countsChanged();
+    ReadSettings();
+    return;
+  }
+  QString error;
+  if (!sharing_.Start(settings_, &error)) {
+    const QSignalBlocker blocker(menu_.shareLive);
+    menu_.shareLive->setChecked(false);
+    emit failed(error);
+  }
+}
+
+void ShareControl::OnSettings() {
+  ShareSettingsDialog dialog(FromFsPath(UserConfigFile()), settings_, window_);
+  if (dialog.exec() != QDialog::Accepted) return;
+  ReadSettings();
+  if (sharing_.running()) OnToggled(true);  // the new settings from now on
+}
+
+}  // namespace tovrik

@@ -1,0 +1,48 @@
+// The window's side of sharing live beacons: the menu's check item, enabled once the
+// settings are complete, the settings dialog that writes them to the user's "conf.ini", and
+// the counts for the title.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "share/share_settings.h"
+
+class QWidget;
+
+namespace tovrik {
+
+class BeaconSharing;
+struct MainMenu;
+
+class ShareControl : public QObject {
+  Q_OBJECT
+
+ public:
+  // Reads the settings from "conf.ini" beside the program and in the user's folder.
+  ShareControl(BeaconSharing& sharing, const MainMenu& menu, const QString& programFolder,
+               QWidget* window);
+
+  // "shared 3, waiting 0, refused 0" while sharing, else empty.
+  const QString& countsText() const { return countsText_; }
+  const ShareSettings& settings() const { return settings_; }
+
+ signals:
+  void countsChanged();
+  // Sharing could not start; the reason.
+  void failed(const QString& text);
+
+ private:
+  void ReadSettings();
+  void OnToggled(bool on);
+  void OnSettings();
+
+  BeaconSharing& sharing_;
+  const MainMenu& menu_;
+  QString programFolder_;
+  QWidget* window_;
+  ShareSettings settings_;
+  QString countsText_;
+};
+
+}  // namespace tovrik

@@ -1,0 +1,52 @@
+// The dialog that edits the settings of sharing beacons with a SiDS server and writes them
+// into a "conf.ini" (the user's), keeping the file's other lines.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include "share/share_settings.h"
+
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+namespace tovrik {
+
+class ShareSettingsDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Shows `current`; "Save" writes to `confPath` (its folder is made when missing).
+  ShareSettingsDialog(QString confPath, const ShareSettings& current, QWidget* parent = nullptr);
+
+  // The settings as last saved (or as given, before a save).
+  const ShareSettings& settings() const { return settings_; }
+
+  // Checks every field and writes the file; on a bad value or a failed write it shows why,
+  // writes nothing and returns false. "Save" calls it and closes the dialog on success.
+  bool Save();
+
+ signals:
+  // The file now holds `settings`.
+  void settingsSaved(const tovrik::ShareSettings& settings);
+
+ private:
+  // The fields as settings; the errors of bad values in `errors`.
+  ShareSettings FromFields(QStringList& errors) const;
+  void ShowMissing();
+
+  const QString confPath_;
+  ShareSettings settings_;
+  QLineEdit* url_;
+  QLineEdit* norad_;
+  QLineEdit* callsign_;
+  QLineEdit* latitude_;
+  QLineEdit* longitude_;
+  QLineEdit* satCallsign_;
+  QSpinBox* timeout_;
+  QLabel* missing_;  // what sharing still needs
+  QLabel* error_;    // why the last save failed
+};
+
+}  // namespace tovrik

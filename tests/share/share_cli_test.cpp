@@ -1,0 +1,351 @@
+// Sharing from the command-line decoder: the dry run on the example log, the settings from
+// conf.ini and flags, usage errors, a log shared to a server of the test's own, and the real
+// program killed in the middle of a live session and started again.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+
+#include "decode_cli.h"
+#include "loopback_tnc.h"
+#include "share/spool_file.h"
+#include "share/spool_format.h"
+#include "share_fixtures.h"
+#include "support/cli_run.h"
+
+extern char** environ;
+
+namespace tovrik {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Decode;
+using testing::NumberedHex;
+using testing::SidsAction;
+using testing::SidsTestServer;
+
+const std::string kPass1 = std::string(TOVRIK_EXAMPLES_DIR) + "/pass1.kss";
+
+// The user's folders point into a temporary folder for the test's time.
+class ShareCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name,
+                          value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    }
+    ::setenv("XDG_CONFIG_HOME", (dir_ / "cfg").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    }
+  }
+  void WriteConf(std::string_view text) {
+    fs::create_directories(dir_ / "cfg/tovrik-decoder");
+    dir_.Write("cfg/tovrik-decoder/conf.ini", text);
+  }
+  fs::path DataFolder() const { return dir_ / "data/tovrik-decoder"; }
+
+  testing::TempDir dir_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+std::vector<std::string> Station(const std::string& url = "") {
+  std::vector<std::string> args{"--norad", "43880", "--callsign", "dl1abc",         "--lat",
+                                "48.1372", "--lon", "-11.5761",   "--sat-callsign", "SAT1"};
+  if (!url.empty()) args.insert(args.end(), {"--sids-url", url});
+  return args;
+}
+
+std::vector<std::string> Args(std::vector<std::string> head, const std::vector<std::string>& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+// The lines written to `file` so far, read without moving the writer's position.
+std::size_t LineCount(std::FILE* file) {
+  std::size_t lines = 0;
+  char buffer[4096];
+  off_t at = 0;
+  for (ssize_t n; (n = ::pread(fileno(file), buffer, sizeof buffer, at)) > 0; at += n) {
+    lines += static_cast<std::size_t>(std::count(buffer, buffer + n, '\n'));
+  }
+  return lines;
+}
+
+// The dry run's blocks: "POST URL", then name=value lines, then an empty line.
+std::vector<std::map<std::string, std::string>> Blocks(const std::string& out) {
+  std::vector<std::map<std::string, std::string>> blocks(1);
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty()) {
+      blocks.emplace_back();
+    } else if (line.starts_with("POST ")) {
+      blocks.back()["POST"] = line.substr(5);
+    } else {
+      blocks.back()[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+    }
+  }
+  blocks.pop_back();
+  return blocks;
+}
+
+TEST_F(ShareCli, DryRunOnTheExampleLogPrintsFieldsAServerAccepts) {
+  const auto run = Decode(Args({"--share", "--dry-run"}, Args(Station(), {kPass1})));
+  ASSERT_EQ(run.status, 0) << run.err;
+  // Every beacon of the log, with the receive time the CSV export gives it.
+  const auto csv = Decode({"-o", "-", kPass1});
+  std::vector<std::string> times;
+  std::istringstream lines(csv.out);
+  std::string line;
+  std::getline(lines, line);  // the header
+  while (std::getline(lines, line)) times.push_back(line.substr(0, 19));
+  const auto blocks = Blocks(run.out);
+  ASSERT_EQ(blocks.size(), times.size());
+  ASSERT_FALSE(blocks.empty());
+  EXPECT_EQ(blocks.front().at("timestamp"), "2018-12-22T20:15:33.000Z");
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& b = blocks[i];
+    EXPECT_EQ(b.size(), 9u);
+    EXPECT_EQ(b.at("POST"), "https://db.satnogs.org/api/telemetry/");
+    EXPECT_EQ(b.at("noradID"), "43880");
+    EXPECT_EQ(b.at("source"), "DL1ABC");
+    EXPECT_EQ(b.at("timestamp"), times[i].substr(0, 10) + "T" + times[i].substr(11) + ".000Z");
+    EXPECT_TRUE(std::regex_match(b.at("frame"), std::regex("[0-9A-F]{92}")));
+    EXPECT_EQ(b.at("locator"), "longLat");
+    EXPECT_EQ(b.at("longitude"), "11.5761W");  // west of Greenwich: no minus sign, a W
+    EXPECT_EQ(b.at("latitude"), "48.1372N");
+    EXPECT_EQ(b.at("version"), std::string(ProgramVersion()));
+  }
+  EXPECT_NE(
+      run.err.find("dry run: " + std::to_string(blocks.size()) + " requests printed, nothing sent"),
+      std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(DataFolder())) << "a dry run keeps no spool";
+}
+
+TEST_F(ShareCli, SettingsComeFromConfIniAndFlagsWin) {
+  WriteConf(
+      "sids_url = http://Example.org/Api/Telemetry/\r\nNORAD=1\r\nCALLSIGN=DL1ABC\r\n"
+      "LATITUDE=-33.8688\r\nLONGITUDE=151.2093\r\nSAT_CALLSIGN=SAT1\r\n");
+  const auto run = Decode({"--share", "--dry-run", "--norad=43880", kPass1});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto blocks = Blocks(run.out);
+  ASSERT_FALSE(blocks.empty());
+  EXPECT_EQ(blocks[0].at("POST"), "http://Example.org/Api/Telemetry/");
+  EXPECT_EQ(blocks[0].at("noradID"), "43880");
+  EXPECT_EQ(blocks[0].at("latitude"), "33.8688S");
+  EXPECT_EQ(blocks[0].at("longitude"), "151.2093E");
+}
+
+TEST_F(ShareCli, BadOrMissingSettingsAreUsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--share", kPass1},
+       "sharing needs settings that are missing: NORAD, CALLSIGN, LATITUDE, LONGITUDE, "
+       "SAT_CALLSIGN"},
+      {Args({"--share", "--dry-run", "--norad", "0"}, Args(Station(), {kPass1})),
+       "NORAD: '0' is not a catalogue number"},  // though a later flag sets it again
+      {Args({"--share"}, Args(Station(), {"--lat", "91", kPass1})),
+       "LATITUDE: '91' is not a number of degrees"},
+      {Args({"--share"}, Args(Station(), {"--callsign", "no call", kPass1})),
+       "CALLSIGN: 'no call' is not a call sign"},
+      {Args({"--share"}, Args(Station(), {"--sids-url", "ftp://x/", kPass1})),
+       "is not an http:// or https:// address"},
+      {{"--dry-run", kPass1}, "--dry-run and the sharing settings go with --share"},
+      {{"--norad", "5", kPass1}, "go with --share"},
+      {Args({"--share", "-o", "x.csv"}, Args(Station(), {kPass1})), "writes no CSV"},
+      {Args({"--share"}, Args(Station(), {"export.csv"})), "is a SatNOGS export"},
+      {{"--share", "--norad"}, "--norad needs a value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const auto run = Decode(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(DataFolder()));
+  }
+}
+
+TEST_F(ShareCli, SharesALogsBeaconsThatCarryReceiveTimes) {
+  using testing::Bytes;
+  Bytes other = testing::NumberedBeacon(9);
+  other[7] = 'X' << 1;
+  const Bytes log = testing::Concat({
+      testing::KissDataFrame(testing::NumberedBeacon(0)),  // no receive time yet
+      testing::KissTimeFrame(testing::NumberedTime(1)),
+      testing::KissDataFrame(testing::NumberedBeacon(1)),
+      testing::KissDataFrame(other),
+      testing::KissTimeFrame("2024-13-01 00:00:00"),  // no calendar time
+      testing::KissDataFrame(testing::NumberedBeacon(2)),
+      testing::KissTimeFrame(testing::NumberedTime(3)),
+      testing::KissDataFrame(testing::NumberedBeacon(3)),
+  });
+  const fs::path file = dir_.Write("pass.kss", log);
+  SidsTestServer server(testing::Station(), [](const testing::SidsRequest& r, int) {
+    return r.fields.at("frame") == NumberedHex(3) ? SidsAction::kRefuse400 : SidsAction::kAccept;
+  });
+  const auto run = Decode(Args({"--share"}, Args(Station(server.url()), {file.string()})));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("pass.kss: 5 beacons, 2 to share (2 without a receive time, 1 from "
+                         "other call signs)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("shared 1, waiting 0, refused 1"), std::string::npos) << run.err;
+  EXPECT_EQ(server.firstStored(), std::vector<std::string>{NumberedHex(1)});
+  EXPECT_TRUE(server.faults().empty()) << server.faults().front();
+  EXPECT_NE(testing::ReadFile(DataFolder() / "sids-refused.log").find(NumberedHex(3)),
+            std::string::npos);
+  EXPECT_TRUE(SpoolFile::List(DataFolder()).empty());
+}
+
+TEST_F(ShareCli, LiveDryRunPrintsTheRequestsBesideTheCsv) {
+  testing::Bytes block;
+  for (int n = 0; n < 2; ++n) {
+    for (const auto& f : {testing::KissTimeFrame(testing::NumberedTime(n)),
+                          testing::KissDataFrame(testing::NumberedBeacon(n))}) {
+      block.insert(block.end(), f.begin(), f.end());
+    }
+  }
+  testing::LoopbackTnc tnc({block}, testing::LoopbackTnc::AfterBlock::kKeepOpen);
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  std::atomic<bool> stop = false;
+  int status = -1;
+  std::thread run([&] {
+    status = RunDecode(Args({"--connect", tnc.address(), "--share", "--dry-run"}, Station()), out,
+                       err, ".", [&] { return stop.load(); });
+  });
+  testing::WaitFor([&] { return LineCount(out) == 3; });
+  stop = true;
+  run.join();
+  const std::string csv = testing::Drain(out), messages = testing::Drain(err);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3) << csv;
+  EXPECT_EQ(csv.find("noradID"), std::string::npos) << "standard output carries the CSV only";
+  const auto blocks = Blocks(messages.substr(messages.find("POST ")));
+  ASSERT_GE(blocks.size(), 2u) << messages;
+  EXPECT_EQ(blocks[1].at("timestamp"), "2024-03-10T09:01:00.000Z");
+  EXPECT_EQ(blocks[1].at("frame"), NumberedHex(1));
+  EXPECT_NE(messages.find("dry run: 2 requests printed, nothing sent"), std::string::npos);
+  EXPECT_FALSE(fs::exists(DataFolder()));
+}
+
+// The real program as a child process, its output in files.
+class Child {
+ public:
+  Child(const std::vector<std::string>& args, const fs::path& out, const fs::path& err) {
+    std::vector<char*> argv{const_cast<char*>(TOVRIK_DECODE_BINARY)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_EQ(::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Child() {
+    if (pid_ > 0) Signal(SIGKILL);
+  }
+  // Sends `signal` and waits; the exit status, or -signal when killed.
+  int Signal(int signal) {
+    ::kill(pid_, signal);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+std::size_t LineCount(const fs::path& file) {
+  const std::string text = testing::ReadFile(file);
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST_F(ShareCli, KilledInTheMiddleOfALiveSessionTheRestartDeliversTheRest) {
+  std::vector<testing::Bytes> blocks(2);  // 100 beacons for each run of the program
+  for (int n = 0; n < 200; ++n) {
+    auto& block = blocks[n / 100];
+    for (const auto& f : {testing::KissTimeFrame(testing::NumberedTime(n)),
+                          testing::KissDataFrame(testing::NumberedBeacon(n))}) {
+      block.insert(block.end(), f.begin(), f.end());
+    }
+  }
+  testing::LoopbackTnc tnc(blocks, testing::LoopbackTnc::AfterBlock::kKeepOpen);
+  std::atomic<bool> slow = true;
+  SidsTestServer server(testing::Station(), [&](const testing::SidsRequest& r, int index) {
+    if (r.fields.at("frame") == NumberedHex(10)) return SidsAction::kRefuse400;
+    if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(20));  // kill in the middle
+    return index % 41 == 5   ? SidsAction::kFail500
+           : index % 37 == 7 ? SidsAction::kDrop
+                             : SidsAction::kAccept;
+  });
+  const auto args = Args({"--connect", tnc.address(), "--share"}, Station(server.url()));
+  {
+    Child first(args, dir_ / "out1.txt", dir_ / "err1.txt");
+    ASSERT_TRUE(testing::WaitFor([&] {
+      return LineCount(dir_ / "out1.txt") == 101 && server.storedCount() >= 30;
+    })) << testing::ReadFile(dir_ / "err1.txt");
+    EXPECT_EQ(first.Signal(SIGKILL), -SIGKILL);
+  }
+  const std::size_t storedAtKill = server.storedCount();
+  ASSERT_LT(storedAtKill, 99u) << "killed in the middle";
+  slow = false;
+  Child second(args, dir_ / "out2.txt", dir_ / "err2.txt");
+  const bool done = testing::WaitFor([&] { return server.storedCount() == 199; });
+  EXPECT_EQ(second.Signal(SIGINT), 130);  // stopped at once, its counts said
+  ASSERT_TRUE(done) << testing::ReadFile(dir_ / "err2.txt");
+
+  const std::string err = testing::ReadFile(dir_ / "err2.txt");
+  EXPECT_NE(err.find("beacons left waiting by an earlier run are sent first"), std::string::npos);
+  EXPECT_NE(err.find(", waiting 0, refused 0"), std::string::npos) << err;
+  EXPECT_TRUE(server.faults().empty()) << server.faults().front();
+  EXPECT_EQ(server.maxInFlight(), 1);
+  const auto stored = server.stored();
+  const auto dropped = server.dropped();
+  int sentAgain = 0;  // without a dropped answer: the one in flight at the kill
+  for (int n = 0; n < 200; ++n) {
+    SCOPED_TRACE(n);
+    const std::string hex = NumberedHex(n);
+    const int times = stored.contains(hex) ? stored.at(hex) : 0;
+    const int drops = dropped.contains(hex) ? dropped.at(hex) : 0;
+    if (n == 10) {
+      EXPECT_EQ(times, 0);
+      continue;
+    }
+    EXPECT_GE(times, 1 + drops);
+    sentAgain += times - 1 - drops;
+  }
+  EXPECT_LE(sentAgain, 1);
+  EXPECT_NE(testing::ReadFile(DataFolder() / "sids-refused.log").find(NumberedHex(10)),
+            std::string::npos);
+  // Stopped at once, the program may leave its spool behind, but nothing waits in it.
+  for (const fs::path& spool : SpoolFile::List(DataFolder())) {
+    EXPECT_TRUE(ParseSpool(testing::ReadFile(spool)).waiting.empty()) << spool;
+  }
+}
+
+}  // namespace
+}  // namespace tovrik

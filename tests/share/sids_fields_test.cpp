@@ -1,0 +1,116 @@
+// The fields of a SiDS request: the receive time in ISO form, the position with its
+// hemispheres, the frame, the satellite's call sign, and the form encoding.
+#include <gtest/gtest.h>
+
+#include "share/sids_fields.h"
+#include "support/fixtures.h"
+
+namespace tovrik {
+namespace {
+
+TEST(SidsFields, ReceiveTimesBecomeIsoWithMillisecondsAndZ) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"2018-12-22 20:15:33", "2018-12-22T20:15:33.000Z"},
+      {"2024-02-29 23:59:59", "2024-02-29T23:59:59.000Z"},  // a leap day
+      {"2000-02-29 00:00:00", "2000-02-29T00:00:00.000Z"},  // 2000 was a leap year
+      {"2023-02-29 12:00:00", ""},                          // 2023 was not
+      {"1900-02-29 12:00:00", ""},
+      {"2018-12-22 24:00:00", ""},
+      {"2018-13-01 00:00:00", ""},
+      {"2018-04-31 00:00:00", ""},
+      {"2018-12-22 20:15:60", ""},
+      {"2018-12-22T20:15:33", ""},
+      {"2018-12-22 20:15:3", ""},
+      {"2018-12-22 20:15:33 ", ""},
+      {"xx2018-12-22 20:15", ""},  // what a time frame with leading bytes leaves
+      {"1969-12-31 23:59:59", ""},
+      {"", ""},
+  };
+  for (const auto& [rxTime, iso] : cases) {
+    SCOPED_TRACE(rxTime);
+    EXPECT_EQ(IsoTimestamp(rxTime).value_or(""), iso);
+  }
+}
+
+TEST(SidsFields, PositionsArePositiveWithTheirHemisphere) {
+  const std::tuple<double, std::string, std::string> cases[] = {
+      {48.1372, "48.1372N", "48.1372E"},   {11.5761, "11.5761N", "11.5761E"},
+      {-33.8688, "33.8688S", "33.8688W"},  {-0.5, "0.5000S", "0.5000W"},
+      {0, "0.0000N", "0.0000E"},           {-180, "180.0000S", "180.0000W"},
+      {12.345678, "12.3457N", "12.3457E"},
+  };
+  for (const auto& [degrees, latitude, longitude] : cases) {
+    SCOPED_TRACE(degrees);
+    EXPECT_EQ(FormatLatitude(degrees), latitude);
+    EXPECT_EQ(FormatLongitude(degrees), longitude);
+  }
+}
+
+TEST(SidsFields, OnlyTheSatellitesSourceCallSignMatches) {
+  const testing::Bytes frame = testing::WorkedExample();  // CQ -> SAT1, SSID 0
+  testing::Bytes ssid5 = frame;
+  ssid5[13] = static_cast<std::uint8_t>((ssid5[13] & 0xE1) | (5 << 1));
+  const std::tuple<const testing::Bytes*, std::string, bool> cases[] = {
+      {&frame, "SAT1", true},   {&frame, "SAT1-5", false}, {&frame, "SAT", false},
+      {&frame, "SAT12", false}, {&frame, "CQ", false},     {&ssid5, "SAT1-5", true},
+      {&ssid5, "SAT1", false},
+  };
+  for (const auto& [bytes, call, matches] : cases) {
+    SCOPED_TRACE(call);
+    EXPECT_EQ(SourceIs(*bytes, call), matches);
+  }
+  EXPECT_FALSE(SourceIs(std::span(frame).first(13), "SAT1"));  // too short for an address
+}
+
+TEST(SidsFields, RequestHasEveryFieldInOrder) {
+  ShareSettings settings;
+  settings.norad = 43880;
+  settings.callsign = "DL1ABC";
+  settings.latitude = 48.1372;
+  settings.longitude = -11.5761;
+  const testing::Bytes frame = testing::WorkedExample();
+  const SidsFields fields = MakeSidsFields(settings, frame, "2018-12-22T20:15:33.000Z");
+  const SidsFields expected = {
+      {"noradID", "43880"},
+      {"source", "DL1ABC"},
+      {"timestamp", "2018-12-22T20:15:33.000Z"},
+      {"frame", std::string(testing::kWorkedExampleHex)},
+      {"locator", "longLat"},
+      {"longitude", "11.5761W"},
+      {"latitude", "48.1372N"},
+      {"version", std::string(ProgramVersion())},
+  };
+  EXPECT_EQ(fields, expected);
+  EXPECT_EQ(FormEncode(fields),
+            "noradID=43880&source=DL1ABC&timestamp=2018-12-22T20%3A15%3A33.000Z&frame=" +
+                std::string(testing::kWorkedExampleHex) +
+                "&locator=longLat&longitude=11.5761W&latitude=48.1372N&version=" +
+                std::string(ProgramVersion()));
+}
+
+TEST(SidsFields, ABeaconIsSharedOnlyFromTheSatelliteAndWithACalendarTime) {
+  ShareSettings settings;
+  settings.norad = 43880;
+  settings.callsign = "DL1ABC";
+  settings.latitude = 48.1372;
+  settings.longitude = 11.5761;
+  settings.satCallsign = "SAT1";
+  testing::Bytes other = testing::WorkedExample();
+  other[7] = 'X' << 1;
+  NotShared why{};
+  const auto fields = BeaconFields(settings, testing::WorkedExample(), "2018-12-22 20:15:33", why);
+  ASSERT_TRUE(fields);
+  EXPECT_EQ(fields->at(2).second, "2018-12-22T20:15:33.000Z");
+  EXPECT_FALSE(BeaconFields(settings, other, "2018-12-22 20:15:33", why));
+  EXPECT_EQ(why, NotShared::kOtherSource);
+  EXPECT_FALSE(BeaconFields(settings, testing::WorkedExample(), "", why));
+  EXPECT_EQ(why, NotShared::kNoReceiveTime);
+}
+
+TEST(SidsFields, FormEncodingEscapesEverythingButUnreservedCharacters) {
+  const SidsFields fields = {{"a b", "x&y=z/+%"}, {"source", "PA/DL1ABC"}, {"u", "\xC3\xA9~-._"}};
+  EXPECT_EQ(FormEncode(fields), "a+b=x%26y%3Dz%2F%2B%25&source=PA%2FDL1ABC&u=%C3%A9~-._");
+}
+
+}  // namespace
+}  // namespace tovrik

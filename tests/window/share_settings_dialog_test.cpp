@@ -1,0 +1,126 @@
+// The sharing settings dialog: it shows the settings, writes them into conf.ini keeping the
+// file's other lines, and refuses bad values without touching the file.
+#include <gtest/gtest.h>
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+
+#include "support/temp_dirs.h"
+#include "window/share_settings_dialog.h"
+
+namespace tovrik {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+
+ShareSettings Complete() {
+  ShareSettings settings;
+  settings.norad = 43880;
+  settings.callsign = "DL1ABC";
+  settings.latitude = 48.1372;
+  settings.longitude = -11.5761;
+  settings.satCallsign = "SAT1";
+  return settings;
+}
+
+QLineEdit* Field(QDialog& dialog, const char* name) {
+  auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(name));
+  EXPECT_NE(edit, nullptr) << name;
+  return edit;
+}
+
+QString Label(QDialog& dialog, const char* name) {
+  return dialog.findChild<QLabel*>(QString::fromLatin1(name))->text();
+}
+
+void ClickSave(QDialog& dialog) {
+  dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+}
+
+TEST(ShareSettingsDialog, SavesIntoConfKeepingItsOtherLines) {
+  TempDir dir;
+  const auto conf =
+      dir.Write("conf.ini", "IMAGE_PATH=/home/me/shots/\r\nnorad=1\r\nTNC=h:8001\r\n");
+  ShareSettingsDialog dialog(QString::fromStdString(conf.string()), ShareSettings{});
+  QSignalSpy saved(&dialog, &ShareSettingsDialog::settingsSaved);
+  EXPECT_EQ(Label(dialog, "missingText"),
+            "Sharing still needs: NORAD, CALLSIGN, LATITUDE, LONGITUDE, SAT_CALLSIGN");
+
+  Field(dialog, "sidsUrl")->setText("http://Local.Server:8080/Api/Telemetry/");
+  Field(dialog, "norad")->setText("43880");
+  Field(dialog, "callsign")->setText("dl1abc");
+  Field(dialog, "latitude")->setText("48,1372");  // a decimal comma
+  Field(dialog, "longitude")->setText("-11.5761");
+  Field(dialog, "satCallsign")->setText("sat1");
+  dialog.findChild<QSpinBox*>("timeout")->setValue(10);
+  EXPECT_EQ(Label(dialog, "missingText"), "Complete: beacons can be shared.");
+  ClickSave(dialog);
+
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  ASSERT_EQ(saved.count(), 1);
+  ShareSettings expected = Complete();
+  expected.url = "http://Local.Server:8080/Api/Telemetry/";
+  expected.timeoutSeconds = 10;
+  EXPECT_EQ(dialog.settings(), expected);
+  EXPECT_EQ(ReadFile(conf),
+            "IMAGE_PATH=/home/me/shots/\r\nNORAD=43880\r\nTNC=h:8001\r\n"
+            "SIDS_URL=http://Local.Server:8080/Api/Telemetry/\r\nCALLSIGN=DL1ABC\r\n"
+            "LATITUDE=48.1372\r\nLONGITUDE=-11.5761\r\nSAT_CALLSIGN=SAT1\r\nSIDS_TIMEOUT=10\r\n");
+}
+
+TEST(ShareSettingsDialog, ShowsTheSettingsAndMakesTheUsersFolder) {
+  TempDir dir;
+  const auto conf = dir / "cfg/tovrik-decoder/conf.ini";
+  ShareSettingsDialog dialog(QString::fromStdString(conf.string()), Complete());
+  EXPECT_EQ(Field(dialog, "norad")->text(), "43880");
+  EXPECT_EQ(Field(dialog, "longitude")->text(), "-11.5761");
+  EXPECT_EQ(Field(dialog, "sidsUrl")->text(), "");  // the default, shown as the placeholder
+  EXPECT_EQ(Field(dialog, "sidsUrl")->placeholderText(), "https://db.satnogs.org/api/telemetry/");
+  ASSERT_TRUE(dialog.Save());
+  EXPECT_EQ(ReadFile(conf),
+            "NORAD=43880\nCALLSIGN=DL1ABC\nLATITUDE=48.1372\nLONGITUDE=-11.5761\n"
+            "SAT_CALLSIGN=SAT1\n");
+}
+
+TEST(ShareSettingsDialog, BadValuesAreShownAndNothingIsWritten) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"norad", "0", "NORAD: '0' is not a catalogue number"},
+      {"callsign", "no call", "CALLSIGN: 'no call' is not a call sign"},
+      {"latitude", "91", "LATITUDE: '91' is not a number of degrees from -90 to 90"},
+      {"satCallsign", "TOOLONG", "SAT_CALLSIGN: 'TOOLONG' is not an AX.25 call sign"},
+      {"sidsUrl", "db.satnogs.org/api", "is not an http:// or https:// address"},
+  };
+  for (const auto& [field, value, message] : cases) {
+    SCOPED_TRACE(field);
+    TempDir dir;
+    const auto conf = dir.Write("conf.ini", "SCREENSHOT=yes\n");
+    ShareSettingsDialog dialog(QString::fromStdString(conf.string()), Complete());
+    QSignalSpy saved(&dialog, &ShareSettingsDialog::settingsSaved);
+    Field(dialog, field)->setText(value);
+    ClickSave(dialog);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_TRUE(Label(dialog, "errorText").contains(message))
+        << Label(dialog, "errorText").toStdString();
+    EXPECT_EQ(ReadFile(conf), "SCREENSHOT=yes\n");
+    EXPECT_EQ(dialog.settings(), Complete());
+  }
+}
+
+TEST(ShareSettingsDialog, AConfTooLongToReadWholeIsLeftAlone) {
+  TempDir dir;
+  const std::string big = "SCREENSHOT=yes\n" + std::string(70 * 1024, '#');
+  const auto conf = dir.Write("conf.ini", big);
+  ShareSettingsDialog dialog(QString::fromStdString(conf.string()), Complete());
+  EXPECT_FALSE(dialog.Save());
+  EXPECT_TRUE(Label(dialog, "errorText").contains("longer than 64 KiB"));
+  EXPECT_EQ(ReadFile(conf), big);
+}
+
+}  // namespace
+}  // namespace tovrik
