@@ -2,6 +2,7 @@
 #include "window/plot/range_statistics.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "decoding/channels.h"
 #include "window/plot/column_decimation.h"
@@ -51,9 +52,15 @@ RangeStatistics StatisticsOf(std::span<const double> times, std::span<const std:
   stats.lowestPoint = static_cast<std::size_t>(std::find(first, last, lowest) - raw.data());
   stats.highest = ConvertChannel(channel, highest);
   stats.highestPoint = static_cast<std::size_t>(std::find(first, last, highest) - raw.data());
-  const double base = ConvertChannel(channel, 0);
-  const double step = ConvertChannel(channel, 1) - base;
-  stats.mean = base + step * (static_cast<double>(sum) / static_cast<double>(stats.count));
+  // Between the values of the two bytes around the mean byte: exact when that is whole.
+  const double meanRaw = static_cast<double>(sum) / static_cast<double>(stats.count);
+  const double below = std::floor(meanRaw);
+  const auto byte = static_cast<std::uint8_t>(below);
+  const double value = ConvertChannel(channel, byte);
+  stats.mean =
+      byte == 255 ? value
+                  : value + (ConvertChannel(channel, static_cast<std::uint8_t>(byte + 1)) - value) *
+                                (meanRaw - below);
   return stats;
 }
 
