@@ -38,7 +38,7 @@ QString PointTipText(std::size_t number, std::string_view rxTime, std::string_vi
                      std::size_t channel, double value, const QString& decimalSeparator);
 
 // The date-time format of the time axis' labels for ticks `tickStep` seconds apart: the date
-// alone for a day and more, hours and minutes above it for less, and seconds below a minute.
+// alone for a day and more, hours and minutes above it for whole minutes, else with seconds.
 QString TimeTickFormat(double tickStep);
 
 // The title of the time axis: "Receive time (UTC)" or "On-board time".
