@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "window/plot/clipped_graph.h"
 #include "window/plot/column_decimation.h"
 #include "window/plot/plot_texts.h"
 
@@ -68,7 +69,7 @@ void StackedTimePlot::BuildRows(const std::vector<std::size_t>& channels) {
     Row row;
     row.channel = channel;
     row.caption = new QCPTextElement(this, QString(), captionFont);
-    row.caption->setTextFlags(Qt::AlignLeft | Qt::AlignVCenter);
+    row.caption->setTextFlags(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap);
     row.caption->setMargins(QMargins(12, 4, 12, 0));
     const int layoutRow = static_cast<int>(2 * i);
     plotLayout()->addElement(layoutRow, 0, row.caption);
@@ -88,7 +89,7 @@ void StackedTimePlot::BuildRows(const std::vector<std::size_t>& channels) {
     row.rect->setRangeDrag(Qt::Horizontal);
     row.rect->setRangeZoom(Qt::Horizontal);
     time->setRange(range_);
-    row.graph = addGraph(time, value);
+    row.graph = new ClippedGraph(time, value);
     row.graph->setAdaptiveSampling(false);
     row.marker = new QCPItemStraightLine(this);
     row.marker->setClipAxisRect(row.rect);

@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -170,6 +173,45 @@ TEST_F(InteractionTest, ExportsThePlotsAndTheBeaconsInViewIntoTheFolderChosenLas
   t.window.findChild<QPushButton*>(QStringLiteral("savePng"))->click();
   EXPECT_TRUE(t.window.noteText().contains(nowhere + QStringLiteral(" could not be written")));
   EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+// The SVG generator does not clip: bars drawn from 0 ran across the other plots and their
+// captions in the drawing, though not on screen.
+TEST_F(InteractionTest, SvgDrawingKeepsBarsInsideTheirPlots) {
+  t.window.findChild<QRadioButton*>(QStringLiteral("barsStyle"))->click();
+  TimeAxisOf(0)->setRange(Seconds("2024-03-10 09:45:00"), Seconds("2024-03-10 09:50:00"));
+  t.Settle();
+  QTemporaryDir dir;
+  const QString svg = dir.filePath(QStringLiteral("bars.svg"));
+  t.saver->Answer(svg);
+  t.window.findChild<QPushButton*>(QStringLiteral("saveSvg"))->click();
+
+  QSvgRenderer drawing(svg);
+  ASSERT_TRUE(drawing.isValid());
+  QImage image(t.plot().size(), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  drawing.render(&painter, QRectF(QPointF(0, 0), QSizeF(t.plot().size())));
+  painter.end();
+  // Bluish pixels of the bars: inside the plots, and nowhere in the band between them.
+  const auto bluish = [&](const QRect& area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.blue() > 120 && c.red() < 60) ++count;
+      }
+    }
+    return count;
+  };
+  const QRect first = t.plot().rowRect(0)->rect();
+  const QRect second = t.plot().rowRect(1)->rect();
+  EXPECT_GT(bluish(first), 0);
+  EXPECT_GT(bluish(second), 0);
+  const QRect between(first.left(), first.bottom() + 2, first.width(),
+                      second.top() - first.bottom() - 4);
+  ASSERT_GT(between.height(), 0);
+  EXPECT_EQ(bluish(between), 0);
 }
 
 }  // namespace
