@@ -41,43 +41,53 @@ bool ReceivedBefore(const TelemetryRecord& a, const TelemetryRecord& b) noexcept
 
 }  // namespace
 
-std::size_t DuplicateMerger::SlotOf(std::span<const TelemetryRecord> records,
-                                    std::size_t index) const {
+std::size_t DuplicateMerger::SlotOf(std::span<const TelemetryRecord> records, std::size_t index,
+                                    std::uint32_t hash) const {
   const std::size_t mask = table_.size() - 1;
-  const TelemetryRecord& record = records[index];
-  for (std::size_t slot = HashOf(record) & mask;; slot = (slot + 1) & mask) {
-    const std::uint32_t held = table_[slot];
-    if (held == kEmpty || SameTransmission(records[held], record)) return slot;
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const Slot& held = table_[slot];
+    if (held.record == kEmpty ||
+        (held.hash == hash && SameTransmission(records[held.record], records[index]))) {
+      return slot;
+    }
   }
 }
 
-void DuplicateMerger::Grow(std::span<const TelemetryRecord> records) {
-  std::vector<std::uint32_t> old(table_.empty() ? 0 : table_.size() * 2, kEmpty);
+void DuplicateMerger::Reserve(std::size_t more) {
+  std::size_t size = table_.empty() ? 1024 : table_.size();
+  while (size < 2 * (used_ + more)) size *= 2;  // at most half full
+  if (size == table_.size()) return;
+  std::vector<Slot> old(size);
   old.swap(table_);
-  if (table_.empty()) table_.assign(1024, kEmpty);
-  for (const std::uint32_t held : old) {
-    if (held != kEmpty) table_[SlotOf(records, held)] = held;
+  const std::size_t mask = table_.size() - 1;
+  for (const Slot& held : old) {
+    if (held.record == kEmpty) continue;
+    std::size_t slot = held.hash & mask;
+    while (table_[slot].record != kEmpty) slot = (slot + 1) & mask;
+    table_[slot] = held;
   }
 }
 
 bool DuplicateMerger::Add(std::span<const TelemetryRecord> records, std::size_t first) {
   bool replaced = false;
   kept_.resize(records.size(), 1);
+  if (first >= records.size()) return false;
+  Reserve(records.size() - first);
   for (std::size_t index = first; index < records.size(); ++index) {
     // Indices are kept in 32 bits; beyond that (never in practice) nothing is merged.
     if (!records[index].ObcSeconds() || index >= kEmpty) continue;
-    if ((used_ + 1) * 2 > table_.size()) Grow(records);
-    const std::size_t slot = SlotOf(records, index);
-    const std::uint32_t held = table_[slot];
-    if (held == kEmpty) {
-      table_[slot] = static_cast<std::uint32_t>(index);
+    const auto hash = static_cast<std::uint32_t>(HashOf(records[index]));
+    const std::size_t slot = SlotOf(records, index, hash);
+    Slot& held = table_[slot];
+    if (held.record == kEmpty) {
+      held = {static_cast<std::uint32_t>(index), hash};
       ++used_;
       continue;
     }
     ++merged_;
-    if (ReceivedBefore(records[index], records[held])) {
-      kept_[held] = 0;
-      table_[slot] = static_cast<std::uint32_t>(index);
+    if (ReceivedBefore(records[index], records[held.record])) {
+      kept_[held.record] = 0;
+      held.record = static_cast<std::uint32_t>(index);
       replaced = true;
     } else {
       kept_[index] = 0;
@@ -96,7 +106,8 @@ void DuplicateMerger::Clear() {
 std::size_t DuplicateMerger::KeptFor(std::span<const TelemetryRecord> records,
                                      std::size_t index) const {
   if (IsKept(index) || index >= records.size() || table_.empty()) return index;
-  const std::uint32_t held = table_[SlotOf(records, index)];
+  const std::uint32_t held =
+      table_[SlotOf(records, index, static_cast<std::uint32_t>(HashOf(records[index])))].record;
   return held == kEmpty ? index : held;
 }
 

@@ -36,10 +36,19 @@ class DuplicateMerger {
  private:
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
 
-  std::size_t SlotOf(std::span<const TelemetryRecord> records, std::size_t index) const;
-  void Grow(std::span<const TelemetryRecord> records);
+  // A transmission in the table: its kept record and the hash of its content, which spares
+  // reading the records while probing and growing.
+  struct Slot {
+    std::uint32_t record = kEmpty;
+    std::uint32_t hash = 0;
+  };
 
-  std::vector<std::uint32_t> table_;  // open addressing: the kept record of each transmission
+  std::size_t SlotOf(std::span<const TelemetryRecord> records, std::size_t index,
+                     std::uint32_t hash) const;
+  // Makes room for `more` transmissions beside those held.
+  void Reserve(std::size_t more);
+
+  std::vector<Slot> table_;  // open addressing, linear probing
   std::size_t used_ = 0;
   std::vector<std::uint8_t> kept_;
   std::size_t merged_ = 0;
