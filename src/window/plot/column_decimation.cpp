@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "decoding/channels.h"
@@ -52,48 +53,68 @@ IndexRange PointsIn(std::span<const double> times, double lower, double upper) {
           static_cast<std::size_t>(end - times.begin())};
 }
 
+std::size_t FindByte(std::span<const std::uint8_t> bytes, std::uint8_t value) {
+  if (bytes.empty()) return 0;
+  const void* at = std::memchr(bytes.data(), value, bytes.size());
+  return at == nullptr
+             ? bytes.size()
+             : static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - bytes.data());
+}
+
+ColumnBounds ColumnsOf(std::span<const double> times, double lower, double upper, int columns) {
+  ColumnBounds out;
+  out.shown = PointsIn(times, lower, upper);
+  columns = std::max(columns, 1);
+  out.bounds.resize(static_cast<std::size_t>(columns) + 1);
+  out.bounds.front() = out.shown.begin;
+  out.bounds.back() = out.shown.end;
+  const double width = (upper - lower) / columns;
+  auto from = times.begin() + static_cast<std::ptrdiff_t>(out.shown.begin);
+  const auto to = times.begin() + static_cast<std::ptrdiff_t>(out.shown.end);
+  for (int column = 1; column < columns; ++column) {
+    from = std::lower_bound(from, to, lower + width * column);
+    out.bounds[static_cast<std::size_t>(column)] = static_cast<std::size_t>(from - times.begin());
+  }
+  return out;
+}
+
 PlotPoints DecimateColumns(std::span<const double> times, std::span<const std::uint8_t> raw,
                            std::size_t channel, double lower, double upper, int columns,
                            double gap) {
+  return DecimateColumns(times, raw, channel, ColumnsOf(times, lower, upper, columns), gap);
+}
+
+PlotPoints DecimateColumns(std::span<const double> times, std::span<const std::uint8_t> raw,
+                           std::size_t channel, const ColumnBounds& columns, double gap) {
   PlotPoints out;
   const std::size_t count = std::min(times.size(), raw.size());
+  const IndexRange shown = columns.shown;
+  if (shown.end > count || columns.bounds.size() < 2) return out;
   times = times.first(count);
-  const IndexRange shown = PointsIn(times, lower, upper);
-  columns = std::max(columns, 1);
-  out.keys.reserve(static_cast<qsizetype>(std::min<std::size_t>(shown.size(), 5 * columns) + 4));
+  const std::size_t columnCount = columns.bounds.size() - 1;
+  out.keys.reserve(static_cast<qsizetype>(std::min(shown.size(), 4 * columnCount) + 4));
   out.values.reserve(out.keys.capacity());
   PointWriter writer(times, raw, channel, gap, out);
 
   if (shown.begin > 0) writer.Column(std::array{shown.begin - 1});
-  const double width = (upper - lower) / columns;
-  std::size_t begin = shown.begin;
-  for (int column = 0; column < columns && begin < shown.end; ++column) {
-    std::size_t end = shown.end;
-    if (column + 1 < columns) {
-      const double right = lower + width * (column + 1);
-      end = static_cast<std::size_t>(
-          std::lower_bound(times.begin() + static_cast<std::ptrdiff_t>(begin),
-                           times.begin() + static_cast<std::ptrdiff_t>(shown.end), right) -
-          times.begin());
-    }
-    if (end == begin) continue;
-    const std::uint8_t* first = raw.data() + begin;
-    const std::uint8_t* last = raw.data() + end;
+  for (std::size_t column = 0; column < columnCount; ++column) {
+    const std::size_t begin = columns.bounds[column];
+    const std::size_t end = columns.bounds[column + 1];
+    if (end <= begin) continue;
+    const std::span<const std::uint8_t> bytes = raw.subspan(begin, end - begin);
     std::uint8_t lowest = 255;
     std::uint8_t highest = 0;
-    for (const std::uint8_t* p = first; p != last; ++p) {
-      lowest = std::min(lowest, *p);
-      highest = std::max(highest, *p);
+    for (const std::uint8_t byte : bytes) {
+      lowest = std::min(lowest, byte);
+      highest = std::max(highest, byte);
     }
-    std::array<std::size_t, 4> picked{
-        begin, static_cast<std::size_t>(std::find(first, last, lowest) - raw.data()),
-        static_cast<std::size_t>(std::find(first, last, highest) - raw.data()), end - 1};
+    std::array<std::size_t, 4> picked{begin, begin + FindByte(bytes, lowest),
+                                      begin + FindByte(bytes, highest), end - 1};
     std::sort(picked.begin(), picked.end());
     const auto distinct =
         static_cast<std::size_t>(std::unique(picked.begin(), picked.end()) - picked.begin());
     if (end - begin > distinct) out.everyPoint = false;
     writer.Column(std::span(picked.data(), distinct));
-    begin = end;
   }
   if (shown.end < count) writer.Column(std::array{shown.end});
   return out;

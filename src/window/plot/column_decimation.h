@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace tovrik {
 
@@ -26,6 +27,15 @@ struct PlotPoints {
   bool everyPoint = true;  // no point in the range was left out
 };
 
+// The pixel columns of the time range [lower, upper]: `columns` of equal width, column k
+// holding the points [bounds[k], bounds[k + 1]) of `times` (ascending); the last one ends
+// with the range. The same for every channel of a series.
+struct ColumnBounds {
+  std::vector<std::size_t> bounds;  // columns + 1 point indices
+  IndexRange shown;                 // the points in the range
+};
+ColumnBounds ColumnsOf(std::span<const double> times, double lower, double upper, int columns);
+
 // What to draw of `channel`'s `raw` bytes at `times` (ascending) for the time range
 // [lower, upper] over `columns` pixel columns of equal width: in each column its first,
 // lowest, highest and last point in time order, and the nearest point outside the range on
@@ -34,5 +44,11 @@ struct PlotPoints {
 PlotPoints DecimateColumns(std::span<const double> times, std::span<const std::uint8_t> raw,
                            std::size_t channel, double lower, double upper, int columns,
                            double gap);
+// The same over columns made by ColumnsOf for `times`.
+PlotPoints DecimateColumns(std::span<const double> times, std::span<const std::uint8_t> raw,
+                           std::size_t channel, const ColumnBounds& columns, double gap);
+
+// The first of the `bytes` that equals `value`: its index, or bytes.size().
+std::size_t FindByte(std::span<const std::uint8_t> bytes, std::uint8_t value);
 
 }  // namespace tovrik

@@ -49,9 +49,9 @@ RangeStatistics StatisticsOf(std::span<const double> times, std::span<const std:
   }
   stats.count = range.size();
   stats.lowest = ConvertChannel(channel, lowest);
-  stats.lowestPoint = static_cast<std::size_t>(std::find(first, last, lowest) - raw.data());
+  stats.lowestPoint = range.begin + FindByte(raw.subspan(range.begin, range.size()), lowest);
   stats.highest = ConvertChannel(channel, highest);
-  stats.highestPoint = static_cast<std::size_t>(std::find(first, last, highest) - raw.data());
+  stats.highestPoint = range.begin + FindByte(raw.subspan(range.begin, range.size()), highest);
   // Between the values of the two bytes around the mean byte: exact when that is whole.
   const double meanRaw = static_cast<double>(sum) / static_cast<double>(stats.count);
   const double below = std::floor(meanRaw);

@@ -193,9 +193,10 @@ void StackedTimePlot::RedecimateIfResized() {
 void StackedTimePlot::Decimate() {
   const int width = std::max(1, rows_.front().rect->width());
   const double gap = style_ == PlotStyle::kLines ? kPassGapSeconds : 0;
+  const ColumnBounds columns = ColumnsOf(series_->times(), range_.lower, range_.upper, width);
   for (Row& row : rows_) {
-    PlotPoints points = DecimateColumns(series_->times(), series_->raw(row.channel), row.channel,
-                                        range_.lower, range_.upper, width, gap);
+    PlotPoints points =
+        DecimateColumns(series_->times(), series_->raw(row.channel), row.channel, columns, gap);
     row.graph->setData(points.keys, points.values, true);
     // Each point a disc while none is left out and they are not crowded.
     ApplyStyle(row, points.everyPoint &&
