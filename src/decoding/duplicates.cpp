@@ -105,7 +105,10 @@ void DuplicateMerger::Clear() {
 
 std::size_t DuplicateMerger::KeptFor(std::span<const TelemetryRecord> records,
                                      std::size_t index) const {
-  if (IsKept(index) || index >= records.size() || table_.empty()) return index;
+  // Records other than those added (the store was replaced): nothing is known of them.
+  if (IsKept(index) || index >= records.size() || records.size() < kept_.size() || table_.empty()) {
+    return index;
+  }
   const std::uint32_t held =
       table_[SlotOf(records, index, static_cast<std::uint32_t>(HashOf(records[index])))].record;
   return held == kEmpty ? index : held;

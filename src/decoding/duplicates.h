@@ -28,7 +28,8 @@ class DuplicateMerger {
   bool IsKept(std::size_t index) const { return index < kept_.size() && kept_[index] != 0; }
   // One flag per record added: 1 kept, 0 merged into another.
   std::span<const std::uint8_t> keptFlags() const { return kept_; }
-  // The record kept for record `index`: itself, or the one it was merged into.
+  // The record kept for record `index`: itself, or the one it was merged into. `records`
+  // are those added, maybe with more after them.
   std::size_t KeptFor(std::span<const TelemetryRecord> records, std::size_t index) const;
   // How many records were merged into others.
   std::size_t merged() const { return merged_; }

@@ -175,6 +175,10 @@ void PlotOverTimeWindow::UpdateMergerFor(std::size_t end, bool* replaced) {
 
 void PlotOverTimeWindow::Rebuild(bool showAll) {
   const std::span<const TelemetryRecord> all = records();
+  if (all.size() < mergedUpTo_) {  // the store was replaced without a SetLoad
+    merger_.Clear();
+    mergedUpTo_ = 0;
+  }
   std::span<const std::uint8_t> kept;
   if (merging()) {
     UpdateMergerFor(all.size(), nullptr);
@@ -190,6 +194,10 @@ void PlotOverTimeWindow::Rebuild(bool showAll) {
 void PlotOverTimeWindow::AppendRecords(std::size_t first) {
   if (store_ == nullptr) return;
   const std::span<const TelemetryRecord> all = records();
+  if (all.size() < shownSeriesEnd_) {  // not appended to: the store was replaced
+    Rebuild(true);
+    return;
+  }
   bool replaced = false;
   std::span<const std::uint8_t> kept;
   if (merging()) {

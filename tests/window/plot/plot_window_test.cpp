@@ -200,5 +200,28 @@ TEST(PlotOverTimeWindow, FollowsRecordsAppendedLive) {
   EXPECT_EQ(t.window.windowTitle(), QStringLiteral("TOVRIK — plot over time"));
 }
 
+// The main window may replace the store's records before it calls SetLoad again; reading
+// the merger's old indices into the smaller store read past its end.
+TEST(PlotOverTimeWindow, ReadsNothingPastAStoreReplacedBeforeItsNextLoad) {
+  // The log's beacons were merged into the export's, which came after them in the store.
+  LoadState state;
+  ReadKiss(state, KissPass("2024-03-10 09:41:03", 5, kObcStart));
+  ReadSatnogs(state, SatnogsPass("2024-03-10 09:41:03", 5, kObcStart, -1));
+  PlotWindowUnderTest t;
+  t.Load(state);
+  ASSERT_EQ(t.window.series().record(1), 6u);
+  // Now the store holds the log alone.
+  state = LoadState();
+  ReadKiss(state, KissPass("2024-03-10 09:41:03", 5, kObcStart));
+  t.window.SetShownRecord(1);
+  EXPECT_EQ(t.plot().markedTime(), std::optional<double>(Seconds("2024-03-10 09:41:23")));
+  t.window.SetShownRecord(7);
+  EXPECT_FALSE(t.plot().markedTime().has_value());
+  t.window.AppendRecords(5);
+  t.Settle();
+  ASSERT_EQ(t.window.series().size(), 5u);
+  EXPECT_EQ(t.window.series().record(1), 1u);
+}
+
 }  // namespace
 }  // namespace tovrik
