@@ -26,7 +26,7 @@ using testing::Seconds;
 constexpr std::uint32_t kObcStart = 86400;
 
 // A pass of 60 beacons, Batt Voltage and COMM Temperature chosen.
-struct InteractionTest : ::testing::Test {
+struct PlotInteractionTest : ::testing::Test {
   void SetUp() override {
     testing::ReadKiss(state, testing::KissPass("2024-03-10 09:41:03", 60, kObcStart));
     t.window.findChild<QListWidget*>(QStringLiteral("channelList"))
@@ -47,7 +47,7 @@ struct InteractionTest : ::testing::Test {
   PlotWindowUnderTest t;
 };
 
-TEST_F(InteractionTest, WheelDragAndBandMoveAllPlotsAndTheirStatistics) {
+TEST_F(PlotInteractionTest, WheelDragAndBandMoveAllPlotsAndTheirStatistics) {
   const QCPRange all = t.plot().timeRange();
   EXPECT_EQ(t.plot().rowStatistics(0).count, 60u);
 
@@ -98,7 +98,7 @@ TEST_F(InteractionTest, WheelDragAndBandMoveAllPlotsAndTheirStatistics) {
   EXPECT_EQ(t.plot().timeRange(), all);
 }
 
-TEST_F(InteractionTest, PointingShowsTheBeaconAndAClickChoosesIt) {
+TEST_F(PlotInteractionTest, PointingShowsTheBeaconAndAClickChoosesIt) {
   const TimeSeries& series = t.window.series();
   const QPointF at = testing::PointPosition(t.plot(), 1, 10, series);
   const QString tip = t.plot().TipAt(at + QPointF(2, -2));
@@ -123,7 +123,7 @@ TEST_F(InteractionTest, PointingShowsTheBeaconAndAClickChoosesIt) {
   EXPECT_FALSE(t.plot().markedTime().has_value());
 }
 
-TEST_F(InteractionTest, ExportsThePlotsAndTheBeaconsInViewIntoTheFolderChosenLast) {
+TEST_F(PlotInteractionTest, ExportsThePlotsAndTheBeaconsInViewIntoTheFolderChosenLast) {
   QTemporaryDir dir;
   TimeAxisOf(0)->setRange(Seconds("2024-03-10 09:45:00"), Seconds("2024-03-10 09:46:00"));
   t.Settle();
@@ -177,7 +177,7 @@ TEST_F(InteractionTest, ExportsThePlotsAndTheBeaconsInViewIntoTheFolderChosenLas
 
 // The SVG generator does not clip: bars drawn from 0 ran across the other plots and their
 // captions in the drawing, though not on screen.
-TEST_F(InteractionTest, SvgDrawingKeepsBarsInsideTheirPlots) {
+TEST_F(PlotInteractionTest, SvgDrawingKeepsBarsInsideTheirPlots) {
   t.window.findChild<QRadioButton*>(QStringLiteral("barsStyle"))->click();
   TimeAxisOf(0)->setRange(Seconds("2024-03-10 09:45:00"), Seconds("2024-03-10 09:50:00"));
   t.Settle();
