@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the example inputs in this folder: two KISS logs and a SatNOGS export of made-up
-TOVRIK beacons. Run it from anywhere; it writes next to itself."""
+"""Writes the example inputs in this folder: KISS logs and SatNOGS exports of made-up TOVRIK
+beacons, among them a KISS log and an export of the same pass. Run it from anywhere; it
+writes next to itself."""
 
 import datetime
 import math
@@ -112,3 +113,31 @@ write_kiss_log("pass1.kss", datetime.datetime(2018, 12, 22, 20, 15, 33), 60, sin
 write_kiss_log("pass2.kss", datetime.datetime(2024, 3, 10, 9, 40, 3), 24, single_fend=True)
 write_satnogs_export("satnogs_export.csv", datetime.datetime(2024, 3, 10, 9, 41, 3), 80)
 write_binary_time_log("binary_times.kss", datetime.datetime(2025, 6, 1, 14, 2, 7), 12)
+
+
+def write_same_pass(kiss_name, csv_name, start, count):
+    """One pass heard by our station (a KISS log) and by two SatNOGS stations (one export):
+    every beacon three times, the stations' receive times a second before and two after ours."""
+    frames = []
+    for i in range(count):
+        rx = start + datetime.timedelta(seconds=20 * i)
+        frames.append((rx, beacon(rx - datetime.timedelta(seconds=9), channels(i, count),
+                                  dest="CQ", src="TOVRIK")))
+    out = bytearray()
+    for rx, frame in frames:
+        out += bytes([FEND, 0x00]) + rx.strftime("%Y-%m-%d %H:%M:%S").encode() + bytes([FEND])
+        out += bytes([FEND, 0x00]) + kiss(frame) + bytes([FEND])
+    with open(os.path.join(HERE, kiss_name), "wb") as f:
+        f.write(out)
+    lines = []
+    for rx, frame in frames:
+        for late, station in ((-1, "Station-1"), (2, "Station-2")):
+            heard = rx + datetime.timedelta(seconds=late)
+            lines.append((heard, heard.strftime("%Y-%m-%d %H:%M:%S") + "|" + frame.hex().upper()
+                          + "||" + station))
+    lines.sort(reverse=True)
+    with open(os.path.join(HERE, csv_name), "wb") as f:
+        f.write("".join(line + "\r\n" for _, line in lines).encode())
+
+
+write_same_pass("pass3.kss", "pass3_satnogs.csv", datetime.datetime(2025, 6, 2, 7, 12, 40), 30)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "decoding/duplicates.h"
 #include "decoding/input_kind.h"
 #include "decoding/kiss_reader.h"
 #include "decoding/live_decoder.h"
@@ -25,6 +26,7 @@ namespace {
 struct Options {
   std::optional<InputKind> format;
   bool full = false;
+  bool unique = false;
   std::optional<std::string> output;
   std::vector<std::string> files;
   std::optional<HostPort> connect;
@@ -44,6 +46,8 @@ bool ParseArguments(std::span<const std::string> args, Options& options, std::st
       options.help = true;
     } else if (arg == "--full") {
       options.full = true;
+    } else if (arg == "--unique") {
+      options.unique = true;
     } else if (arg == "--format" || arg.starts_with("--format=")) {
       std::string value;
       if (arg == "--format") {
@@ -103,8 +107,9 @@ bool ParseArguments(std::span<const std::string> args, Options& options, std::st
     return false;
   }
   if (options.connect) {
-    if (!options.files.empty() || options.format || (options.output && *options.output != "-")) {
-      error = "--connect takes no files and writes to standard output";
+    if (!options.files.empty() || options.format || options.unique ||
+        (options.output && *options.output != "-")) {
+      error = "--connect takes no files or --unique and writes to standard output";
       return false;
     }
     return true;
@@ -151,6 +156,7 @@ class StreamingDecode {
       }
       std::fprintf(err_, "\n");
     }
+    if (options_.unique) DrainUnique();
     Flush();
     return readable_ > 0;
   }
@@ -162,11 +168,23 @@ class StreamingDecode {
  private:
   // Formats the records decoded so far and lets go of them.
   bool Drain() {
+    if (options_.unique) return true;  // a later file may still repeat any of them
     for (const TelemetryRecord& record : state_.Records) {
       if (!writeFailed_ && !buffer_.Add(lines_, record, *write_)) writeFailed_ = true;
     }
     state_.Records.clear();
     return !writeFailed_;
+  }
+
+  // Formats the records of the whole load, each transmission once.
+  void DrainUnique() {
+    const MergedRecords merge = MergeDuplicates(state_.Records);
+    for (const std::size_t index : merge.kept) {
+      if (!writeFailed_ && !buffer_.Add(lines_, state_.Records[index], *write_))
+        writeFailed_ = true;
+    }
+    state_.Records.clear();
+    std::fprintf(err_, "%llu duplicates merged\n", static_cast<unsigned long long>(merge.merged));
   }
 
   void Flush() {

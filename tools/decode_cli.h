@@ -11,7 +11,7 @@
 namespace tovrik {
 
 inline constexpr std::string_view kDecodeUsage =
-    "usage: tovrik-decode [--format kiss|csv] [--full] [-o PATH] FILE...\n"
+    "usage: tovrik-decode [--format kiss|csv] [--full] [--unique] [-o PATH] FILE...\n"
     "       tovrik-decode --connect HOST:PORT [--full]\n"
     "\n"
     "Decodes the TOVRIK beacons in KISS logs and SatNOGS CSV exports into CSV.\n"
@@ -20,6 +20,8 @@ inline constexpr std::string_view kDecodeUsage =
     "  --format kiss|csv  read every file as a KISS log or a SatNOGS export\n"
     "                     (default: \".csv\" files are SatNOGS exports, others KISS logs)\n"
     "  --full             also write call signs and on-board time, values with 2 decimals\n"
+    "  --unique           write a beacon heard more than once (same call signs, on-board\n"
+    "                     time and values) once, at its earliest receive time\n"
     "  -o PATH            write to PATH (\"-\": standard output); default: beside the last\n"
     "                     file, its extension replaced by \"_my.csv\"\n"
     "  --connect HOST:PORT  decode live from a KISS TNC over TCP (e.g. 127.0.0.1:8001),\n"

@@ -26,6 +26,7 @@ void ApplyLine(QStringView line, Configuration& config) {
   const QStringView value = TrimSpaces(line.sliced(equals + 1));
   if (key.compare(u"IMAGE_PATH", Qt::CaseInsensitive) == 0) {
     config.imagePath = value.toString();
+    config.imagePathSet = true;
   } else if (key.compare(u"SCREENSHOT", Qt::CaseInsensitive) == 0) {
     config.screenshotVisible = value.compare(u"YES", Qt::CaseInsensitive) == 0;
   } else if (key.compare(u"TNC", Qt::CaseInsensitive) == 0) {
@@ -57,9 +58,21 @@ Configuration DefaultConfiguration(const QString& programFolder) {
   return {folder, true};
 }
 
-Configuration ReadConfiguration(const QString& programFolder) {
+QString ScreenshotFolder(const Configuration& config, bool programFolderWritable,
+                         const QString& picturesFolder) {
+  if (config.imagePathSet || programFolderWritable || picturesFolder.isEmpty()) {
+    return config.imagePath;
+  }
+  return QDir::toNativeSeparators(QDir(picturesFolder).filePath(QStringLiteral("tovrik-decoder"))) +
+         QDir::separator();
+}
+
+Configuration ReadConfiguration(const QString& programFolder, const QString& userFolder) {
   Configuration defaults = DefaultConfiguration(programFolder);
-  const QString path = QDir(programFolder).filePath(QStringLiteral("conf.ini"));
+  QString path = QDir(programFolder).filePath(QStringLiteral("conf.ini"));
+  if (!QFileInfo::exists(path) && !userFolder.isEmpty()) {
+    path = QDir(userFolder).filePath(QStringLiteral("conf.ini"));
+  }
   // A plain file only, and only its start: a pipe of that name would keep the window from
   // ever appearing, and a link to a device or a huge file would fill the memory.
   if (!QFileInfo(path).isFile()) return defaults;

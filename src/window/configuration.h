@@ -12,6 +12,7 @@ struct Configuration {
   QString imagePath;              // prefix of screenshot paths, used exactly as written
   bool screenshotVisible = true;  // whether the button "S" is shown
   QString tncAddress{};           // "HOST:PORT" offered by "Connect to TNC...", as written
+  bool imagePathSet = false;      // IMAGE_PATH was given
 };
 
 // Applies the settings in `text` to `defaults`. Lines end at CR LF, CR or LF; empty lines and
@@ -26,9 +27,16 @@ Configuration ParseConfiguration(QStringView text, Configuration defaults);
 // platform's form) and the button shown.
 Configuration DefaultConfiguration(const QString& programFolder);
 
-// Reads "conf.ini" from `programFolder`: only a plain file (links followed), and at most its
-// first 64 KiB. A missing or unreadable file, or anything else of that name (a pipe, a
-// device, a folder), leaves the defaults.
-Configuration ReadConfiguration(const QString& programFolder);
+// Reads "conf.ini" from `programFolder`, or from `userFolder` (the user's configuration
+// folder) when there is none beside the program: only a plain file (links followed), and at
+// most its first 64 KiB. A missing or unreadable file, or anything else of that name (a
+// pipe, a device, a folder), leaves the defaults.
+Configuration ReadConfiguration(const QString& programFolder, const QString& userFolder = {});
+
+// Where screenshots go: IMAGE_PATH when given, else the program's folder when the user may
+// write there, else a "tovrik-decoder" folder in the user's pictures folder (an installed
+// program's folder is not the user's).
+QString ScreenshotFolder(const Configuration& config, bool programFolderWritable,
+                         const QString& picturesFolder);
 
 }  // namespace tovrik

@@ -25,8 +25,9 @@
 #include "window/configuration.h"
 #include "window/controls.h"
 #include "window/main_menu.h"
+#include "window/plot/plot_over_time_window.h"
 #include "window/record_browser.h"
-#include "window/screenshot.h"
+#include "window/screenshot_command.h"
 #include "window/share_control.h"
 #include "window/status_line.h"
 
@@ -88,6 +89,8 @@ Form1::Form1(std::unique_ptr<FileChooser> chooser, std::unique_ptr<TncAddressAsk
   PlaceTwips(screenshotButton_, 120, 5880, 495, 315);
   statusLine_ = new StatusLine(client);
   browser_ = new RecordBrowser(client);
+  screenshot_ = new ScreenshotCommand(client, {chart_->barsBox(), screenshotButton_}, *session_,
+                                      *statusLine_);
   menu_ = std::make_unique<MainMenu>(menuBar());
   sharing_ = new ShareControl(session_->sharing(), *menu_, programFolder, this);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -95,8 +98,12 @@ Form1::Form1(std::unique_ptr<FileChooser> chooser, std::unique_ptr<TncAddressAsk
 
   // Start-up: the channel grid, then the screenshot settings.
   beacon_->ResetChannels();
-  const Configuration config = ReadConfiguration(programFolder);
-  imagePath_ = config.imagePath;
+  const Configuration config = ReadConfiguration(
+      programFolder, QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+  const QString shots =
+      ScreenshotFolder(config, QFileInfo(programFolder).isWritable(),
+                       QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+  screenshot_->SetFolder(shots, shots != config.imagePath);
   screenshotButton_->setVisible(config.screenshotVisible);
   tncAddress_ =
       ParseHostPort(config.tncAddress.toStdString()).value_or(*ParseHostPort(kDefaultTncAddress));
@@ -105,7 +112,25 @@ Form1::Form1(std::unique_ptr<FileChooser> chooser, std::unique_ptr<TncAddressAsk
   setAcceptDrops(true);
 }
 
-Form1::~Form1() { session_->StopAll(); }
+Form1::~Form1() {
+  if (plotWindow_ != nullptr) plotWindow_->ClearLoad();  // the store goes first
+  session_->StopAll();
+}
+
+// The one plot-over-time window: made on first use, it follows the load from then on.
+void Form1::ShowPlotOverTime() {
+  if (plotWindow_ == nullptr) {
+    plotWindow_ = new PlotOverTimeWindow(nullptr, this);
+    connect(plotWindow_, &PlotOverTimeWindow::recordChosen, browser_, &RecordBrowser::MoveTo);
+    plotWindow_->SetLoad(store(), currentFile());
+    if (const auto index = browser_->shownIndex(); index && *index < store().RecordCount()) {
+      plotWindow_->SetShownRecord(*index);
+    }
+  }
+  plotWindow_->show();
+  plotWindow_->raise();
+  plotWindow_->activateWindow();
+}
 
 void Form1::ConnectParts() {
   connect(menu_->openKissLog, &QAction::triggered, this, [this] { StartLoad(LoadKind::kKiss); });
@@ -119,7 +144,8 @@ void Form1::ConnectParts() {
   connect(menu_->writeReportFile, &QAction::triggered, this,
           [this] { session_->WriteReport(browser_->shownIndex(), decimalSeparator_); });
   connect(menu_->info, &QAction::triggered, this, [this] { ShowInfoWindow(info_); });
-  connect(screenshotButton_, &QPushButton::clicked, this, &Form1::OnScreenshot);
+  connect(menu_->plotOverTime, &QAction::triggered, this, &Form1::ShowPlotOverTime);
+  connect(screenshotButton_, &QPushButton::clicked, screenshot_, &ScreenshotCommand::Run);
 
   connect(beacon_, &BeaconPanel::channelChosen, this, &Form1::ChooseChannel);
   connect(chart_, &ChartPanel::recordClicked, browser_, &RecordBrowser::MoveTo);
@@ -129,6 +155,7 @@ void Form1::ConnectParts() {
   connect(session_, &LoadSession::recordsAppended, this, [this](qsizetype first) {
     browser_->Grow(static_cast<std::size_t>(first), store().RecordCount());
     chart_->Append(static_cast<std::size_t>(first));
+    if (plotWindow_ != nullptr) plotWindow_->AppendRecords(static_cast<std::size_t>(first));
   });
   connect(session_, &LoadSession::loadFinished, this, &Form1::loadFinished);
   connect(session_, &LoadSession::statusChanged, statusLine_, &StatusLine::Show);
@@ -152,6 +179,8 @@ void Form1::ConnectParts() {
           [this](const QString& text) { statusLine_->Show(text); });
 }
 
+const QString& Form1::imagePath() const { return screenshot_->folder(); }
+
 void Form1::ChooseChannel(int index) {
   if (index < 0 || index >= int{kChannelCount}) return;
   currentChannel_ = index;
@@ -165,11 +194,13 @@ void Form1::ShowRecord() {
   const bool shown = index && *index < store().RecordCount();  // none while a load runs
   beacon_->ShowRecord(shown ? &store().Records[*index] : nullptr, decimalSeparator_);
   chart_->SetMarked(shown ? index : std::nullopt);
+  if (plotWindow_ != nullptr && shown) plotWindow_->SetShownRecord(*index);
 }
 
 // A load started (no records yet) or ended, or a live session began: the window shows the
 // records from the first choice of channel on.
 void Form1::OnRecordsReplaced() {
+  if (plotWindow_ != nullptr) plotWindow_->SetLoad(store(), currentFile());
   if (isLoading()) {
     beacon_->ShowRecord(nullptr, decimalSeparator_);
     browser_->ShowText({});
@@ -255,51 +286,6 @@ void Form1::UpdateTitle() {
 void Form1::OnExit() {
   session_->StopAll();
   QApplication::quit();
-}
-
-QImage Form1::CaptureClientArea() {
-  // The two small buttons never appear in the picture, nor a selection in the text boxes.
-  for (QLineEdit* box : centralWidget()->findChildren<QLineEdit*>()) box->deselect();
-  QCheckBox* bars = chart_->barsBox();
-  const bool barsShown = !bars->isHidden();
-  const bool buttonShown = !screenshotButton_->isHidden();
-  bars->hide();
-  screenshotButton_->hide();
-  QImage picture = centralWidget()->grab().toImage();
-  bars->setVisible(barsShown);
-  screenshotButton_->setVisible(buttonShown);
-  return picture;
-}
-
-void Form1::OnScreenshot() {
-  if (isLoading()) return;
-  if (currentFile().isEmpty()) {
-    statusLine_->Show(QStringLiteral("no input file"));
-    return;
-  }
-  const QString bmpPath = ScreenshotBmpPath(imagePath_, currentFile());
-  const QString pngPath = ScreenshotPngPath(bmpPath);
-  for (const QString& path : {bmpPath, pngPath}) {
-    if (session_->IsOneOfTheFiles(path)) {
-      statusLine_->Show(path + kIsAnInputText.toString());
-      return;
-    }
-  }
-  const QImage picture = CaptureClientArea();
-  QString error;
-  if (!SaveImageFile(picture, bmpPath, "BMP", &error)) {
-    statusLine_->Show(bmpPath + QStringLiteral(" could not be written"), error);
-    return;
-  }
-  statusLine_->Show(bmpPath + QStringLiteral(" saved"));
-  if (!SaveImageFile(ToPaletteImage(picture), pngPath, "PNG", &error)) {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Error"),
-                    pngPath + QStringLiteral(" could not be written: ") + error, QMessageBox::Ok,
-                    this);
-    box.exec();
-    return;
-  }
-  statusLine_->Show(pngPath + QStringLiteral(" converted and saved"));
 }
 
 void Form1::showEvent(QShowEvent* event) {

@@ -23,7 +23,9 @@ namespace tovrik {
 class BeaconPanel;
 class ChartPanel;
 class LiveSession;
+class PlotOverTimeWindow;
 class RecordBrowser;
+class ScreenshotCommand;
 class ShareControl;
 class StatusLine;
 struct MainMenu;
@@ -63,7 +65,7 @@ class Form1 : public QMainWindow {
   const QStringList& loadList() const { return session_->files(); }
   bool isLoading() const { return session_->isLoading(); }
   LiveSession* liveSession() const { return session_->liveSession(); }
-  const QString& imagePath() const { return imagePath_; }
+  const QString& imagePath() const;
   int currentChannel() const { return currentChannel_; }
   // The TNC "Connect to TNC..." offers: the last one connected to in this run, else the one
   // in "conf.ini", else kDefaultTncAddress.
@@ -89,18 +91,16 @@ class Form1 : public QMainWindow {
   void OnBusyChanged(bool busy);
   void UpdateLiveMenus();
   bool MayEndLiveSession();
+  void ShowPlotOverTime();
   void UpdateTitle();
 
   void OnConnectTnc();
   void OnExit();
-  void OnScreenshot();
-  QImage CaptureClientArea();
 
   std::unique_ptr<FileChooser> chooser_;
   std::unique_ptr<TncAddressAsker> asker_;
   LoadSession* session_;
   HostPort tncAddress_;
-  QString imagePath_;  // prefix of screenshot paths
   int currentChannel_ = 0;
   QString decimalSeparator_;
   QString liveState_;  // the live session's last word, while one runs
@@ -109,6 +109,8 @@ class Form1 : public QMainWindow {
 
   std::unique_ptr<MainMenu> menu_;
   ShareControl* sharing_;
+  ScreenshotCommand* screenshot_;
+  PlotOverTimeWindow* plotWindow_ = nullptr;  // made on first use
   BeaconPanel* beacon_;
   ChartPanel* chart_;
   RecordBrowser* browser_;

@@ -40,6 +40,11 @@ MainMenu::MainMenu(QMenuBar* bar) {
   writeCsvFile = AddItem(tlm, "WriteCSVFile", QStringLiteral("Write CSV File"));
   writeReportFile = AddItem(tlm, "WriteTLMFile", QStringLiteral("Write TLM File"));
 
+  QMenu* view = bar->addMenu(QStringLiteral("View"));
+  view->setObjectName(QStringLiteral("MnuView"));
+  plotOverTime = AddItem(view, "MnuPlotOverTime", QStringLiteral("Plot over Time"),
+                         QKeySequence(Qt::CTRL | Qt::Key_T));
+
   info = bar->addAction(QStringLiteral("Info"));
   info->setObjectName(QStringLiteral("MnuInfo"));
 }

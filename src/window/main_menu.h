@@ -19,6 +19,7 @@ struct MainMenu {
   QAction* exit;             // MenuFileExit: "Exit"
   QAction* writeCsvFile;     // WriteCSVFile: "Write CSV File"
   QAction* writeReportFile;  // WriteTLMFile: "Write TLM File"
+  QAction* plotOverTime;     // MnuPlotOverTime: "View" > "Plot over Time", the plot window
   QAction* info;             // MnuInfo: "Info", the About window
 };
 

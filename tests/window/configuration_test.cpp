@@ -86,6 +86,43 @@ TEST(ReadConfigurationTest, MissingFileLeavesDefaults) {
   EXPECT_TRUE(config.screenshotVisible);
 }
 
+// Installed, the program's folder holds no conf.ini and is not the user's: the user's own
+// configuration folder is read instead, and screenshots go to the pictures folder.
+TEST(ReadConfigurationTest, BesideTheProgramFirstThenTheUsersFolder) {
+  testing::TempDir program, user;
+  user.Write("conf.ini", "SCREENSHOT=no\n");
+  const QString programFolder = QString::fromStdString(program.path().string());
+  const QString userFolder = QString::fromStdString(user.path().string());
+  EXPECT_FALSE(ReadConfiguration(programFolder, userFolder).screenshotVisible);
+  program.Write("conf.ini", "TNC=radio:8001\n");
+  const Configuration beside = ReadConfiguration(programFolder, userFolder);
+  EXPECT_TRUE(beside.screenshotVisible);
+  EXPECT_EQ(beside.tncAddress, "radio:8001");
+}
+
+TEST(ScreenshotFolderTest, ThePicturesFolderWhenTheProgramsFolderIsNotTheUsers) {
+  const QString sep = QDir::separator();
+  const QString pictures = QDir::toNativeSeparators("/home/u/Pictures/tovrik-decoder") + sep;
+  const Configuration plain = DefaultConfiguration("/usr/bin");
+  Configuration set = plain;
+  set.imagePath = "/shots/";
+  set.imagePathSet = true;
+  const struct {
+    const char* name;
+    Configuration config;
+    bool writable;
+    QString expected;
+  } cases[] = {
+      {"installed, nothing set", plain, false, pictures},
+      {"installed, IMAGE_PATH set", set, false, "/shots/"},
+      {"a folder of the user's", plain, true, plain.imagePath},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ScreenshotFolder(c.config, c.writable, "/home/u/Pictures"), c.expected);
+  }
+}
+
 // Fault: "conf.ini" was read whole whatever it was: linked to /dev/zero it filled the
 // memory until the program aborted, a pipe of that name kept the window from appearing, and
 // a file of 300 MB took seconds and 1.5 GB.

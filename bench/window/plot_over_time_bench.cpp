@@ -1,0 +1,118 @@
+// Benchmarks of the plot-over-time window with a made-up mission of a million beacons and all
+// seven channels chosen: opening it until it is drawn, and a zoom step (the wheel) and a pan
+// step (dragging) until the plots are drawn again, all on the offscreen platform.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <map>
+#include <memory>
+
+#include "plot_bench_data.h"
+#include "window/plot/plot_over_time_window.h"
+
+namespace {
+
+using tovrik::PlotOverTimeWindow;
+
+const tovrik::LoadState& Mission(std::size_t count) {
+  static std::map<std::size_t, std::unique_ptr<tovrik::LoadState>> missions;
+  auto& state = missions[count];
+  if (!state) {
+    state = std::make_unique<tovrik::LoadState>();
+    tovrik::bench::AddMission(*state, count);
+  }
+  return *state;
+}
+
+// A window showing all seven channels of `state`, drawn.
+std::unique_ptr<PlotOverTimeWindow> OpenWindow(const tovrik::LoadState& state) {
+  auto window = std::make_unique<PlotOverTimeWindow>();
+  auto* list = window->findChild<QListWidget*>(QStringLiteral("channelList"));
+  for (int row = 0; row < list->count(); ++row) list->item(row)->setCheckState(Qt::Checked);
+  window->SetLoad(state, QStringLiteral("mission.kss"));
+  window->show();
+  QCoreApplication::processEvents();  // the layout, the replot and the paint
+  return window;
+}
+
+void BM_OpenWindow(benchmark::State& state) {
+  const tovrik::LoadState& mission = Mission(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto window = OpenWindow(mission);
+    state.PauseTiming();
+    window.reset();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+  state.counters["beacons"] = static_cast<double>(mission.RecordCount());
+}
+
+// The centre of the plots, where the wheel turns and dragging starts.
+QPointF Centre(const PlotOverTimeWindow& window) {
+  return QRectF(window.plot()->rowRect(0)->rect()).center();
+}
+
+void BM_ZoomStep(benchmark::State& state) {
+  const auto window = OpenWindow(Mission(static_cast<std::size_t>(state.range(0))));
+  tovrik::StackedTimePlot* plot = window->plot();
+  const QPointF at = Centre(*window);
+  int replots = 0;
+  QObject::connect(plot, &QCustomPlot::afterReplot, [&] { ++replots; });
+  int step = 0;
+  for (auto _ : state) {
+    // In and out again about the whole mission: the most points in view.
+    const int delta = (step++ % 2 == 0) ? 120 : -120;
+    QWheelEvent wheel(at, plot->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(plot, &wheel);
+    QCoreApplication::processEvents();
+  }
+  state.counters["replots"] = replots;
+  std::size_t drawn = 0;
+  for (std::size_t row = 0; row < plot->rowCount(); ++row)
+    drawn += plot->rowGraph(row)->dataCount();
+  state.counters["points_drawn"] = static_cast<double>(drawn);
+}
+
+void BM_PanStep(benchmark::State& state) {
+  const auto window = OpenWindow(Mission(static_cast<std::size_t>(state.range(0))));
+  tovrik::StackedTimePlot* plot = window->plot();
+  // Half the mission in view, dragged by 40 pixels to and fro.
+  const QCPRange all = plot->timeRange();
+  plot->rowRect(0)->axis(QCPAxis::atBottom)->setRange(all.lower, all.center());
+  plot->replot();
+  const QPointF at = Centre(*window);
+  const auto mouse = [&](QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, pos, plot->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(plot, &event);
+  };
+  mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+  int step = 0;
+  for (auto _ : state) {
+    const double dx = (step++ % 2 == 0) ? 40 : 0;
+    mouse(QEvent::MouseMove, at + QPointF(dx, 0), Qt::LeftButton);
+    QCoreApplication::processEvents();
+  }
+  mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+}
+
+constexpr int kMillion = 1000000;
+
+BENCHMARK(BM_OpenWindow)->Arg(kMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ZoomStep)->Arg(kMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanStep)->Arg(kMillion)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

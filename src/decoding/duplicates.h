@@ -1,0 +1,66 @@
+// Beacons heard more than once: several stations hear the same transmission, and a KISS log
+// and a SatNOGS export may hold the same pass. Records with the same call signs, on-board
+// time and channel bytes are one transmission, kept once at its earliest receive time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "decoding/telemetry_record.h"
+
+namespace tovrik {
+
+// Merges the records of a load as they come. Of each transmission it keeps the record with
+// the earliest usable receive time (a record without one comes after all that have one;
+// among equal times, the first read). A record without an on-board time is always kept:
+// nothing tells that it repeats another.
+class DuplicateMerger {
+ public:
+  // Takes records [first, records.size()) into account. `records` begins with the records
+  // given before, unchanged. Returns whether a new record took the place of one kept before
+  // (it was received earlier).
+  bool Add(std::span<const TelemetryRecord> records, std::size_t first);
+  void Clear();
+
+  // Whether record `index` (of those added) is the one kept of its transmission.
+  bool IsKept(std::size_t index) const { return index < kept_.size() && kept_[index] != 0; }
+  // One flag per record added: 1 kept, 0 merged into another.
+  std::span<const std::uint8_t> keptFlags() const { return kept_; }
+  // The record kept for record `index`: itself, or the one it was merged into. `records`
+  // are those added, maybe with more after them.
+  std::size_t KeptFor(std::span<const TelemetryRecord> records, std::size_t index) const;
+  // How many records were merged into others.
+  std::size_t merged() const { return merged_; }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+
+  // A transmission in the table: its kept record and the hash of its content, which spares
+  // reading the records while probing and growing.
+  struct Slot {
+    std::uint32_t record = kEmpty;
+    std::uint32_t hash = 0;
+  };
+
+  std::size_t SlotOf(std::span<const TelemetryRecord> records, std::size_t index,
+                     std::uint32_t hash) const;
+  // Makes room for `more` transmissions beside those held.
+  void Reserve(std::size_t more);
+
+  std::vector<Slot> table_;  // open addressing, linear probing
+  std::size_t used_ = 0;
+  std::vector<std::uint8_t> kept_;
+  std::size_t merged_ = 0;
+};
+
+struct MergedRecords {
+  std::vector<std::size_t> kept;  // the indices of the records kept, ascending
+  std::size_t merged = 0;         // how many records were merged into others
+};
+
+// Merges a whole load at once.
+MergedRecords MergeDuplicates(std::span<const TelemetryRecord> records);
+
+}  // namespace tovrik

@@ -1,0 +1,96 @@
+// The plot-over-time window: the chosen channels of the current load over a true time axis,
+// receive time (UTC) or on-board time, with duplicates merged, the statistics of the range in
+// view, and exports of the plots (PNG, SVG) and of the beacons in view (CSV).
+#pragma once
+
+#include <QWidget>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "decoding/duplicates.h"
+#include "decoding/load_state.h"
+#include "window/plot/save_chooser.h"
+#include "window/plot/stacked_time_plot.h"
+#include "window/plot/time_series.h"
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+namespace tovrik {
+
+class PlotOverTimeWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PlotOverTimeWindow(std::unique_ptr<SaveChooser> chooser = nullptr,
+                              QWidget* parent = nullptr);
+
+  // Shows a new load or live session. The window reads `store` until the next SetLoad or
+  // ClearLoad: it must stay alive that long, its records changing only by being appended
+  // (then AppendRecords). `loadName`: the path of the load's last file, or a name.
+  void SetLoad(const LoadState& store, const QString& loadName);
+  // Records [first, end) were appended to the store of the last SetLoad.
+  void AppendRecords(std::size_t first);
+  // Shows nothing and lets go of the store.
+  void ClearLoad();
+  // The beacon the main window shows (from 0), marked in the plots.
+  void SetShownRecord(std::size_t index);
+
+  StackedTimePlot* plot() const { return plot_; }
+  const TimeSeries& series() const { return series_; }
+  // The note under the plots: beacons left off, duplicates merged, the last export.
+  QString noteText() const;
+
+ signals:
+  // A point was clicked: show its beacon (from 0) in the main window.
+  void recordChosen(std::size_t index);
+
+ private:
+  void BuildControls();
+  std::span<const TelemetryRecord> records() const;
+  bool merging() const;
+  std::vector<std::size_t> ChosenChannels() const;
+  // Builds the series anew (the axis, the merge or the load changed).
+  void Rebuild(bool showAll);
+  void UpdateMergerFor(std::size_t end, bool* replaced);
+  void UpdateNotes();
+  void UpdateMarker();
+  QString TipOf(std::size_t point, std::size_t channel) const;
+  // The path of an export named after the load with `suffix`, offered in the last folder.
+  QString AskPath(const QString& title, const QString& suffix, const QString& filter);
+  void SavePng();
+  void SaveSvg();
+  void SaveCsv();
+  void Report(const QString& path, bool ok, const std::string& error);
+
+  std::unique_ptr<SaveChooser> chooser_;
+  const LoadState* store_ = nullptr;
+  QString loadName_;
+  DuplicateMerger merger_;
+  std::size_t mergedUpTo_ = 0;      // records the merger has seen
+  std::size_t shownSeriesEnd_ = 0;  // records the series was built from
+  TimeSeries series_;
+  std::optional<std::size_t> shownRecord_;
+  QString exportFolder_;  // where the last export went
+  QString exportNote_;
+  QString decimalSeparator_;
+
+  StackedTimePlot* plot_;
+  QListWidget* channelList_;
+  QRadioButton* receiveAxis_;
+  QRadioButton* onBoardAxis_;
+  QRadioButton* linesStyle_;
+  QRadioButton* barsStyle_;
+  QCheckBox* mergeBox_;
+  QPushButton* pngButton_;
+  QPushButton* svgButton_;
+  QPushButton* csvButton_;
+  QLabel* note_;
+};
+
+}  // namespace tovrik

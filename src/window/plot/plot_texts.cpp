@@ -1,0 +1,102 @@
+// Texts of the plot over time: see plot_texts.h.
+#include "window/plot/plot_texts.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <cmath>
+
+#include "decoding/channels.h"
+#include "decoding/fixed_decimal.h"
+
+namespace tovrik {
+namespace {
+
+QString Latin1(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString CountOf(std::size_t count, const char* one, const char* many) {
+  return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+}
+
+}  // namespace
+
+QString PlotWindowTitle(const QString& loadName) {
+  QString title = QStringLiteral("TOVRIK — plot over time");
+  if (!loadName.isEmpty()) title += QStringLiteral(" — ") + loadName;
+  return title;
+}
+
+QString TimeText(double seconds) {
+  return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(seconds)), QTimeZone::utc())
+      .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString LeftOffText(std::size_t count, TimeAxis axis) {
+  if (count == 0) return {};
+  const QString time = axis == TimeAxis::kReceive ? QStringLiteral("a receive time")
+                                                  : QStringLiteral("an on-board time");
+  return QStringLiteral("%1 without %2 %3 not shown")
+      .arg(CountOf(count, "beacon", "beacons"), time,
+           count == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+}
+
+QString MergedText(std::size_t merged) {
+  if (merged == 0) return {};
+  return CountOf(merged, "duplicate", "duplicates") + QStringLiteral(" merged");
+}
+
+QString ValueWithUnit(double value, std::string_view unit, const QString& decimalSeparator) {
+  QString text = QString::fromStdString(FormatFixed(value, 2, decimalSeparator.toStdString()));
+  if (!unit.empty()) text += QLatin1Char(' ') + Latin1(unit);
+  return text;
+}
+
+QString CaptionWithStatistics(std::size_t channel, const RangeStatistics& stats, double lowestTime,
+                              double highestTime, const QString& decimalSeparator) {
+  const Channel& info = kChannels[channel];
+  QString text = QStringLiteral("%1 (%2)").arg(Latin1(info.caption), Latin1(info.unit));
+  const QString dot = QStringLiteral(" · ");
+  if (stats.count == 0) return text + dot + QStringLiteral("no beacons in view");
+  text += dot + CountOf(stats.count, "beacon", "beacons");
+  text += dot +
+          QStringLiteral("min %1 at %2")
+              .arg(ValueWithUnit(stats.lowest, info.unit, decimalSeparator), TimeText(lowestTime));
+  text +=
+      dot + QStringLiteral("mean %1").arg(ValueWithUnit(stats.mean, info.unit, decimalSeparator));
+  text += dot + QStringLiteral("max %1 at %2")
+                    .arg(ValueWithUnit(stats.highest, info.unit, decimalSeparator),
+                         TimeText(highestTime));
+  return text;
+}
+
+QString PointTipText(std::size_t number, std::string_view rxTime, std::string_view obcTime,
+                     std::size_t channel, double value, const QString& decimalSeparator) {
+  const Channel& info = kChannels[channel];
+  const auto orNone = [](std::string_view text) {
+    return text.empty() ? QStringLiteral("none") : Latin1(text);
+  };
+  return QStringLiteral("#%1\nreceived %2 UTC\non board %3\n%4 %5")
+      .arg(number)
+      .arg(orNone(rxTime), orNone(obcTime), Latin1(info.caption),
+           ValueWithUnit(value, info.unit, decimalSeparator));
+}
+
+QString TimeTickFormat(double tickStep) {
+  constexpr double kDay = 86400;
+  constexpr double kMinute = 60;
+  // Ticks a day and more apart stand at midnight (months and years are uneven); below a day
+  // the seconds are left off only where every tick falls on a whole minute.
+  if (tickStep >= kDay) return QStringLiteral("yyyy-MM-dd");
+  if (tickStep >= kMinute && std::fmod(tickStep, kMinute) == 0) {
+    return QStringLiteral("HH:mm\nyyyy-MM-dd");
+  }
+  return QStringLiteral("HH:mm:ss\nyyyy-MM-dd");
+}
+
+QString TimeAxisTitle(TimeAxis axis) {
+  return axis == TimeAxis::kReceive ? QStringLiteral("Receive time (UTC)")
+                                    : QStringLiteral("On-board time");
+}
+
+}  // namespace tovrik

@@ -1,0 +1,95 @@
+// The beacons of a load on a time axis: see time_series.h.
+#include "window/plot/time_series.h"
+
+#include <algorithm>
+
+#include "decoding/rx_time.h"
+
+namespace tovrik {
+namespace {
+
+constexpr double kObcEpochUnixSeconds = 946728000;  // 2000-01-01 12:00:00
+
+bool Shown(std::span<const std::uint8_t> kept, std::size_t index) {
+  return kept.empty() || (index < kept.size() && kept[index] != 0);
+}
+
+}  // namespace
+
+std::optional<double> TimeOf(const TelemetryRecord& record, TimeAxis axis) noexcept {
+  if (axis == TimeAxis::kReceive) {
+    const std::optional<std::int64_t> seconds = ParseRxTime(record.RxTime());
+    if (!seconds) return std::nullopt;
+    return static_cast<double>(*seconds);
+  }
+  const std::optional<std::uint32_t> seconds = record.ObcSeconds();
+  if (!seconds) return std::nullopt;
+  return kObcEpochUnixSeconds + *seconds;
+}
+
+void TimeSeries::Clear() {
+  times_.clear();
+  records_.clear();
+  for (auto& raw : raw_) raw.clear();
+  leftOff_ = 0;
+}
+
+void TimeSeries::Take(std::span<const TelemetryRecord> records,
+                      std::span<const std::pair<double, std::uint32_t>> points) {
+  const std::size_t start = times_.size();
+  const std::size_t total = start + points.size();
+  times_.resize(total);
+  records_.resize(total);
+  for (auto& raw : raw_) raw.resize(total);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto [time, index] = points[i];
+    times_[start + i] = time;
+    records_[start + i] = index;
+    const auto& raw = records[index].Values.raw;
+    for (std::size_t c = 0; c < kChannelCount; ++c) raw_[c][start + i] = raw[c];
+  }
+}
+
+void TimeSeries::Build(std::span<const TelemetryRecord> records, TimeAxis axis,
+                       std::span<const std::uint8_t> kept) {
+  Clear();
+  axis_ = axis;
+  Append(records, 0, kept);
+}
+
+bool TimeSeries::Append(std::span<const TelemetryRecord> records, std::size_t first,
+                        std::span<const std::uint8_t> kept) {
+  // Record indices are held in 32 bits; a store never comes near that.
+  const std::size_t end = std::min<std::size_t>(records.size(), UINT32_MAX);
+  std::vector<std::pair<double, std::uint32_t>> points;
+  points.reserve(end > first ? end - first : 0);
+  std::size_t leftOff = 0;
+  for (std::size_t index = first; index < end; ++index) {
+    if (!Shown(kept, index)) continue;
+    if (const std::optional<double> time = TimeOf(records[index], axis_)) {
+      points.emplace_back(*time, static_cast<std::uint32_t>(index));
+    } else {
+      ++leftOff;
+    }
+  }
+  if (!points.empty() && !times_.empty() &&
+      std::min_element(points.begin(), points.end())->first < times_.back()) {
+    return false;
+  }
+  // Loads are mostly in time order already, SatNOGS exports and mixed loads not always.
+  if (!std::is_sorted(points.begin(), points.end())) std::sort(points.begin(), points.end());
+  Take(records, points);
+  leftOff_ += leftOff;
+  return true;
+}
+
+std::optional<std::size_t> TimeSeries::PointOf(double time, std::size_t record) const {
+  const auto [from, to] = std::equal_range(times_.begin(), times_.end(), time);
+  for (auto it = from; it != to; ++it) {
+    const auto point = static_cast<std::size_t>(it - times_.begin());
+    if (records_[point] == record) return point;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tovrik

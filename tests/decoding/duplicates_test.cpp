@@ -1,0 +1,143 @@
+#include "decoding/duplicates.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "decoding/rx_time.h"
+
+namespace tovrik {
+namespace {
+
+struct Heard {
+  std::string_view rxTime;
+  std::optional<std::uint32_t> obc = 86400;
+  std::uint8_t voltage = 90;
+  std::string_view source = "SAT1  ";
+};
+
+TelemetryRecord RecordOf(const Heard& heard) {
+  TelemetryRecord record;
+  std::array<char, TelemetryRecord::kCallsignsLength> calls{};
+  const std::string text = "CQ     -> " + std::string(heard.source);
+  std::copy_n(text.data(), calls.size(), calls.data());
+  record.SetCallsigns(calls);
+  record.SetRxTime(heard.rxTime);
+  record.SetObcSeconds(heard.obc);
+  record.Values.raw = {heard.voltage, 120, 4, 2, 145, 51, 100};
+  return record;
+}
+
+std::vector<TelemetryRecord> RecordsOf(const std::vector<Heard>& heard) {
+  std::vector<TelemetryRecord> records;
+  for (const Heard& h : heard) records.push_back(RecordOf(h));
+  return records;
+}
+
+TEST(ParseRxTime, AcceptsOnlyRealDateTimesInTheReadersForm) {
+  const struct {
+    std::string_view text;
+    std::optional<std::int64_t> seconds;
+  } cases[] = {
+      {"1970-01-01 00:00:00", 0},
+      {"2018-12-22 20:15:33", 1545509733},
+      {"2018-12-22T20:15:33", 1545509733},
+      {"2024-02-29 23:59:59", 1709251199},
+      {"2023-02-29 12:00:00", std::nullopt},  // no leap year
+      {"2018-13-01 00:00:00", std::nullopt},
+      {"2018-12-22 24:00:00", std::nullopt},
+      {"2018-12-22 20:60:00", std::nullopt},
+      {"2018-12-22 20:15", std::nullopt},
+      {"2018-12-22 20:15:33Z", std::nullopt},
+      {"2018/12/22 20:15:33", std::nullopt},
+      {"2018-12-2a 20:15:33", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseRxTime(c.text), c.seconds);
+  }
+}
+
+TEST(MergeDuplicates, KeepsEachTransmissionOnceAtItsEarliestReceiveTime) {
+  const struct {
+    const char* name;
+    std::vector<Heard> heard;
+    std::vector<std::size_t> kept;
+  } cases[] = {
+      {"three stations, the earliest read second",
+       {{"2024-03-10 09:41:05"}, {"2024-03-10 09:41:03"}, {"2024-03-10 09:41:04"}},
+       {1}},
+      {"one channel byte differs",
+       {{"2024-03-10 09:41:05"}, {"2024-03-10 09:41:03", 86400, 91}},
+       {0, 1}},
+      {"the source call sign differs",
+       {{"2024-03-10 09:41:05"}, {"2024-03-10 09:41:03", 86400, 90, "SAT2  "}},
+       {0, 1}},
+      {"the on-board time differs",
+       {{"2024-03-10 09:41:05"}, {"2024-03-10 09:41:03", 86401}},
+       {0, 1}},
+      {"no on-board time: nothing says they repeat",
+       {{"2024-03-10 09:41:05", std::nullopt}, {"2024-03-10 09:41:03", std::nullopt}},
+       {0, 1}},
+      {"a usable receive time beats none", {{""}, {"garbage"}, {"2024-03-10 09:41:09"}}, {2}},
+      {"equal times: the first read", {{"2024-03-10 09:41:03"}, {"2024-03-10 09:41:03"}}, {0}},
+      {"dates are compared, not only times",
+       {{"2024-03-10 09:41:03"}, {"2018-12-22 20:15:33"}},
+       {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<TelemetryRecord> records = RecordsOf(c.heard);
+    const MergedRecords merged = MergeDuplicates(records);
+    EXPECT_EQ(merged.kept, c.kept);
+    EXPECT_EQ(merged.merged, records.size() - c.kept.size());
+  }
+}
+
+TEST(DuplicateMerger, MergesRecordsAddedLaterWithThoseBefore) {
+  // Two transmissions, each heard by a KISS log and two stations of an export.
+  const std::vector<TelemetryRecord> records = RecordsOf({
+      {"2024-03-10 09:41:04", 86400},
+      {"2024-03-10 09:41:20", 86415},
+      {"2024-03-10 09:41:21", 86415},  // later: merged into 1
+      {"2024-03-10 09:41:03", 86400},  // earlier: takes the place of 0
+      {"2024-03-10 09:41:30", 86430},  // a transmission not heard before
+  });
+  DuplicateMerger merger;
+  EXPECT_FALSE(merger.Add(std::span(records).first(2), 0));
+  EXPECT_FALSE(merger.Add(std::span(records).first(3), 2));
+  EXPECT_TRUE(merger.Add(records, 3)) << "a record received earlier replaces the kept one";
+  EXPECT_EQ(merger.merged(), 2u);
+  EXPECT_EQ(std::vector<std::uint8_t>(merger.keptFlags().begin(), merger.keptFlags().end()),
+            (std::vector<std::uint8_t>{0, 1, 0, 1, 1}));
+  const std::size_t keptFor[] = {3, 1, 1, 3, 4};
+  for (std::size_t i = 0; i < records.size(); ++i)
+    EXPECT_EQ(merger.KeptFor(records, i), keptFor[i]);
+  EXPECT_EQ(MergeDuplicates(records).kept, (std::vector<std::size_t>{1, 3, 4}))
+      << "added in parts or at once, the same records are kept";
+}
+
+TEST(DuplicateMerger, KeepsDistinctTransmissionsApartPastTheTablesGrowth) {
+  std::vector<TelemetryRecord> records;
+  for (std::uint32_t i = 0; i < 5000; ++i) {
+    records.push_back(
+        RecordOf({"2024-03-10 09:41:03", 86400 + i / 2, static_cast<std::uint8_t>(i % 2)}));
+  }
+  // Every record again, heard later by another station.
+  const std::size_t distinct = records.size();
+  for (std::size_t i = 0; i < distinct; ++i) {
+    TelemetryRecord again = records[i];
+    again.SetRxTime("2024-03-10 09:45:00");
+    records.push_back(again);
+  }
+  const MergedRecords merged = MergeDuplicates(records);
+  EXPECT_EQ(merged.merged, distinct);
+  ASSERT_EQ(merged.kept.size(), distinct);
+  EXPECT_EQ(merged.kept.back(), distinct - 1);
+}
+
+}  // namespace
+}  // namespace tovrik

@@ -1,0 +1,41 @@
+#include "window/plot/clipped_graph.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tovrik {
+namespace {
+
+TEST(ClipSegment, KeepsThePartInsideTheRect) {
+  const QRectF rect(10, 20, 100, 50);  // x 10..110, y 20..70
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* name;
+    QLineF segment;
+    std::optional<QLineF> part;
+  } cases[] = {
+      {"inside", {20, 30, 40, 60}, QLineF(20, 30, 40, 60)},
+      {"a bar from a base far below", {50, 1000, 50, 40}, QLineF(50, 70, 50, 40)},
+      {"across the left edge", {0, 30, 20, 50}, QLineF(10, 40, 20, 50)},
+      {"through two edges", {0, 45, 120, 45}, QLineF(10, 45, 110, 45)},
+      {"beside the rect", {0, 30, 5, 60}, std::nullopt},
+      {"above, parallel to the top", {20, 10, 90, 10}, std::nullopt},
+      {"passing the corner outside", {0, 25, 15, 0}, std::nullopt},
+      {"a break in the line", {20, 30, nan, nan}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<QLineF> part = ClipSegment(c.segment, rect);
+    ASSERT_EQ(part.has_value(), c.part.has_value());
+    if (!part) continue;
+    EXPECT_NEAR(part->x1(), c.part->x1(), 1e-9);
+    EXPECT_NEAR(part->y1(), c.part->y1(), 1e-9);
+    EXPECT_NEAR(part->x2(), c.part->x2(), 1e-9);
+    EXPECT_NEAR(part->y2(), c.part->y2(), 1e-9);
+  }
+}
+
+}  // namespace
+}  // namespace tovrik

@@ -1,0 +1,94 @@
+#include "window/plot/time_series.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "window/plot/plot_texts.h"
+
+namespace tovrik {
+namespace {
+
+TelemetryRecord Record(std::string_view rxTime, std::optional<std::uint32_t> obc,
+                       std::uint8_t voltage = 90) {
+  TelemetryRecord record;
+  record.SetRxTime(rxTime);
+  record.SetObcSeconds(obc);
+  record.Values.raw = {voltage, 1, 2, 3, 4, 5, 6};
+  return record;
+}
+
+std::vector<std::uint32_t> RecordsOf(const TimeSeries& series) {
+  std::vector<std::uint32_t> records;
+  for (std::size_t i = 0; i < series.size(); ++i) records.push_back(series.record(i));
+  return records;
+}
+
+// A SatNOGS export read after a KISS log: neither in time order, some without a time.
+const std::vector<TelemetryRecord> kLoad = {
+    Record("2024-03-10 09:41:03", 100, 91),          Record("", 50, 92),
+    Record("2018-12-22 20:15:33", std::nullopt, 93), Record("20:15:33", std::nullopt, 94),
+    Record("2024-03-10 09:41:00", 200, 95),
+};
+
+TEST(TimeSeries, SortsByTheAxisTimeAndLeavesOffBeaconsWithoutOne) {
+  const struct {
+    TimeAxis axis;
+    std::vector<std::uint32_t> records;
+    std::vector<std::string_view> times;
+    std::size_t leftOff;
+  } cases[] = {
+      {TimeAxis::kReceive,
+       {2, 4, 0},
+       {"2018-12-22 20:15:33", "2024-03-10 09:41:00", "2024-03-10 09:41:03"},
+       2},
+      {TimeAxis::kOnBoard,
+       {1, 0, 4},
+       {"2000-01-01 12:00:50", "2000-01-01 12:01:40", "2000-01-01 12:03:20"},
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.axis));
+    TimeSeries series;
+    series.Build(kLoad, c.axis);
+    EXPECT_EQ(RecordsOf(series), c.records);
+    ASSERT_EQ(series.size(), c.times.size());
+    for (std::size_t i = 0; i < series.size(); ++i) {
+      EXPECT_EQ(TimeText(series.time(i)).toStdString(), c.times[i]);
+      EXPECT_EQ(series.raw(0)[i], kLoad[c.records[i]].Values.raw[0]) << "bytes follow the sort";
+    }
+    EXPECT_EQ(series.leftOff(), c.leftOff);
+  }
+}
+
+TEST(TimeSeries, LeavesOutMergedRecordsWithoutCountingThemAsLeftOff) {
+  const std::vector<std::uint8_t> kept = {1, 0, 0, 1, 1};
+  TimeSeries series;
+  series.Build(kLoad, TimeAxis::kReceive, kept);
+  EXPECT_EQ(RecordsOf(series), (std::vector<std::uint32_t>{4, 0}));
+  EXPECT_EQ(series.leftOff(), 1u);
+}
+
+TEST(TimeSeries, AppendsOnlyWhatComesAfterItsLastPoint) {
+  std::vector<TelemetryRecord> records = {Record("2024-03-10 09:41:00", 1),
+                                          Record("2024-03-10 09:41:05", 2)};
+  TimeSeries series;
+  series.Build(records, TimeAxis::kReceive);
+  records.push_back(Record("2024-03-10 09:41:10", 3));
+  records.push_back(Record("", 4));
+  ASSERT_TRUE(series.Append(records, 2));
+  EXPECT_EQ(RecordsOf(series), (std::vector<std::uint32_t>{0, 1, 2}));
+  EXPECT_EQ(series.leftOff(), 1u);
+
+  records.push_back(Record("2024-03-10 09:41:01", 5));
+  EXPECT_FALSE(series.Append(records, 4)) << "a point before the last needs a new build";
+  EXPECT_EQ(series.size(), 3u);
+  EXPECT_EQ(series.leftOff(), 1u);
+  EXPECT_EQ(series.PointOf(series.time(2), 2), std::optional<std::size_t>(2));
+  EXPECT_EQ(series.PointOf(series.time(2), 1), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tovrik

@@ -1,0 +1,53 @@
+// The plot over time from the main window: View > Plot over Time opens one window that
+// follows the load, and a click in it shows that beacon in the main window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+
+#include "window/form1.h"
+#include "window/plot/plot_over_time_window.h"
+#include "window_fixtures.h"
+
+namespace tovrik {
+namespace {
+
+using testing::Child;
+using testing::WindowUnderTest;
+
+TEST(PlotWiringTest, OneWindowFollowsTheLoadAndItsClicksMoveTheBrowser) {
+  WindowUnderTest w;
+  const QString log = testing::WriteFixture(w.dataFolder, "pass1.kss", testing::KissLog(10));
+  ASSERT_TRUE(w.Load(LoadKind::kKiss, {log}));
+  QAction* item = Child<QAction>(*w.form, "MnuPlotOverTime");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+  const QList<QAction*> menus = w.form->menuBar()->actions();
+  ASSERT_EQ(menus.size(), 4);
+  EXPECT_EQ(menus[2]->text(), "View");  // between "TLM File" and "Info"
+
+  item->trigger();
+  item->trigger();  // the same window again
+  const QList<PlotOverTimeWindow*> windows = w.form->findChildren<PlotOverTimeWindow*>();
+  ASSERT_EQ(windows.size(), 1);
+  PlotOverTimeWindow* plot = windows[0];
+  EXPECT_TRUE(plot->isVisible());
+  EXPECT_TRUE(plot->windowTitle().contains("pass1.kss")) << plot->windowTitle().toStdString();
+  EXPECT_EQ(plot->series().size(), 10u);
+
+  emit plot->recordChosen(4);
+  EXPECT_EQ(Child<QScrollBar>(*w.form, "HScroll1")->value(), 5);
+  EXPECT_EQ(Child<QLineEdit>(*w.form, "Text2")->text(), "#5 / 10");
+
+  // A later load is followed.
+  const QString more = testing::WriteFixture(w.dataFolder, "pass2.kss", testing::KissLog(3));
+  ASSERT_TRUE(w.Load(LoadKind::kKiss, {more}));
+  EXPECT_EQ(plot->series().size(), 3u);
+  EXPECT_TRUE(plot->windowTitle().contains("pass2.kss"));
+}
+
+}  // namespace
+}  // namespace tovrik
