@@ -10,6 +10,7 @@
 
 #include "decoding/channels.h"
 #include "decoding/fixed_decimal.h"
+#include "layout/tooltip.h"
 #include "window/browser_text.h"
 
 namespace tovrik {
@@ -411,12 +412,7 @@ void ChannelChart::mouseMoveEvent(QMouseEvent* event) {
   QCustomPlot::mouseMoveEvent(event);
   if (event->buttons() != Qt::NoButton || !QToolTip::isVisible()) return;
   // A tooltip already up follows the cursor from bar to bar.
-  const QString tip = TipAt(event->position());
-  if (tip.isEmpty()) {
-    QToolTip::hideText();
-  } else {
-    QToolTip::showText(event->globalPosition().toPoint(), tip, this);
-  }
+  ShowTipOrHide(this, event->globalPosition().toPoint(), TipAt(event->position()));
 }
 
 void ChannelChart::mouseReleaseEvent(QMouseEvent* event) {

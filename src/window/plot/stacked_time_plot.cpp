@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "layout/tooltip.h"
 #include "window/plot/clipped_graph.h"
 #include "window/plot/column_decimation.h"
 #include "window/plot/plot_texts.h"
@@ -286,12 +287,7 @@ void StackedTimePlot::mousePressEvent(QMouseEvent* event) {
 void StackedTimePlot::mouseMoveEvent(QMouseEvent* event) {
   QCustomPlot::mouseMoveEvent(event);
   if (event->buttons() != Qt::NoButton) return;
-  const QString tip = TipAt(event->position());
-  if (tip.isEmpty()) {
-    QToolTip::hideText();
-  } else {
-    QToolTip::showText(event->globalPosition().toPoint(), tip, this);
-  }
+  ShowTipOrHide(this, event->globalPosition().toPoint(), TipAt(event->position()));
 }
 
 void StackedTimePlot::mouseReleaseEvent(QMouseEvent* event) {

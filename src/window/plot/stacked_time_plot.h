@@ -67,16 +67,16 @@ class StackedTimePlot : public QCustomPlot {
   QString rowCaption(std::size_t row) const { return rows_[row].caption->text(); }
   const RangeStatistics& rowStatistics(std::size_t row) const { return rows_[row].stats; }
 
- signals:
-  // The point `point` of the series was clicked.
-  void pointClicked(std::size_t point);
-
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+
+ signals:
+  // The point `point` of the series was clicked.
+  void pointClicked(std::size_t point);
 
  private:
   struct Row {
