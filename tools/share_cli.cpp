@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "decoding/input_kind.h"
 #include "share/log_beacons.h"
 #include "share/share_paths.h"
 #include "share/sids_fields.h"
@@ -40,13 +41,6 @@ fs::path ProgramFolder() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   return ec ? fs::path() : exe.parent_path();
-}
-
-bool IsCsvName(const std::string& file) {
-  std::string extension = fs::path(file).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".csv";
 }
 
 // The settings from the conf.ini files and the flags; false (a usage error, printed) when a
@@ -223,7 +217,7 @@ int RunShareFiles(std::span<const std::string> files, bool forceKiss,
                   const ShareCliOptions& options, std::FILE* out, std::FILE* err,
                   const std::function<bool()>& stopRequested) {
   for (const std::string& file : files) {
-    if (!forceKiss && IsCsvName(file)) {
+    if (!forceKiss && InputKindOfName(file) == InputKind::kSatnogs) {
       std::fprintf(err,
                    "tovrik-decode: %s is a SatNOGS export: its frames came from the database "
                    "and are not shared again (--format kiss reads it as a KISS log)\n",

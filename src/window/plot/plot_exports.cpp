@@ -7,17 +7,14 @@
 #include <QSvgGenerator>
 
 #include "export/csv_export.h"
+#include "session/fs_path.h"
 
 namespace tovrik {
 namespace {
 
-std::filesystem::path FsPath(const QString& path) {
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
 WriteResult WriteBytes(const QString& path, const QByteArray& bytes) {
   return WriteFileAtomically(
-      FsPath(path), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+      ToFsPath(path), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace
@@ -56,7 +53,7 @@ WriteResult WriteRangeCsv(const QString& path, std::span<const TelemetryRecord> 
   options.decimalSeparator = decimalSeparator.toStdString();
   const CsvLineWriter lines(options);
   const std::string header = CsvHeader(options);
-  return WriteFileAtomically(FsPath(path), [&](const auto& write) {
+  return WriteFileAtomically(ToFsPath(path), [&](const auto& write) {
     if (!write(header)) return;
     CsvBuffer buffer;
     for (std::size_t point = points.begin; point < points.end && point < series.size(); ++point) {
