@@ -167,6 +167,12 @@ ChannelChart::ChannelChart(QWidget* parent)
   line_->setPen(QPen(kSeriesFill, kLinePenWidth));
   line_->setAntialiased(false);
   line_->setVisible(false);
+  // The marker has a buffered layer of its own: moving it repaints it alone, not the bars.
+  addLayer(QStringLiteral("marker"), layer(QStringLiteral("main")), QCustomPlot::limAbove);
+  markLayer_ = layer(QStringLiteral("marker"));
+  markLayer_->setMode(QCPLayer::lmBuffered);
+  markBar_->setLayer(markLayer_);
+  markPoint_->setLayer(markLayer_);
   markBar_->setWidthType(QCPBars::wtPlotCoords);
   markBar_->setWidth(kBarWidth);
   markBar_->setBrush(kMarkFill);
@@ -241,7 +247,7 @@ void ChannelChart::SetMarked(std::optional<std::size_t> index) {
   if (index == marked_) return;
   marked_ = index;
   PlaceMarker();
-  replot(rpQueuedReplot);
+  markLayer_->replot();
 }
 
 // The marked record's bar (in bar mode) and point, where it is among the categories shown.

@@ -164,6 +164,7 @@ class ChannelChart : public QCustomPlot {
   LineSeries* line_;
   QCPBars* markBar_;
   QCPGraph* markPoint_;
+  QCPLayer* markLayer_ = nullptr;
   std::optional<std::size_t> marked_;
   QSharedPointer<CategoryTicker> ticker_;
   ChartStyle style_ = ChartStyle::kBars;
