@@ -242,6 +242,22 @@ TEST_F(Form1Test, ShrinkingLoadMovesPositionOnlyAsFarAsItMust) {
   EXPECT_EQ(Box("Text2")->text(), "#4 / 6");
 }
 
+TEST_F(Form1Test, TheChartMarksTheShownBeaconAndFollowsTheBrowser) {
+  ASSERT_TRUE(w.Load(LoadKind::kKiss, {Kiss("ten.kss", 10, 0, 20)}));
+  EXPECT_EQ(Chart()->marked(), 0u);
+  Scroll()->setValue(3);
+  EXPECT_EQ(Chart()->marked(), 2u);
+  ASSERT_EQ(Chart()->markBar()->data()->size(), 1);
+  EXPECT_EQ(Chart()->markBar()->data()->at(0)->key, 3);
+  EXPECT_EQ(Chart()->markBar()->data()->at(0)->value, testing::VoltageOf(22));
+  QTest::keyClick(&form(), Qt::Key_End);
+  EXPECT_EQ(Chart()->marked(), 9u);
+  Bars()->click();  // a line: the point alone marks it
+  EXPECT_EQ(Chart()->markBar()->data()->size(), 0);
+  ASSERT_EQ(Chart()->markPoint()->data()->size(), 1);
+  EXPECT_EQ(Chart()->markPoint()->data()->at(0)->key, 10);
+}
+
 TEST_F(Form1Test, BSwitchesTheSameChannelBetweenBarsAndLine) {
   ASSERT_TRUE(w.Load(LoadKind::kKiss, {Kiss("a.kss", 5)}));
   QTest::mouseClick(Option(3), Qt::LeftButton);
