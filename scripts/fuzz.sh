@@ -32,12 +32,13 @@ seed kiss_reader examples/*.kss fuzz/seeds/kiss_reader/*
 seed satnogs_csv examples/*.csv fuzz/seeds/satnogs_csv/*
 seed hex_val fuzz/seeds/hex_val/*
 seed live_log examples/*.kss fuzz/seeds/kiss_reader/* fuzz/seeds/live_log/*
+seed spool fuzz/seeds/spool/*
 seed configuration fuzz/seeds/configuration/*
 
 mkdir -p "$build/artifacts" "$build/logs"
 failed=()
 summary=()
-for name in kiss_deframer kiss_reader satnogs_csv hex_val live_log configuration; do
+for name in kiss_deframer kiss_reader satnogs_csv hex_val live_log spool configuration; do
   target="$build/fuzz/fuzz_$name"
   if [ ! -x "$target" ]; then
     echo "fuzz.sh: no target fuzz_$name (configuration needs Qt 6 Core)" >&2
