@@ -32,6 +32,7 @@ const QColor kDisclaimerGrey(128, 128, 128);
 constexpr QStringView kDisclaimerFamily = u"Arial";
 constexpr qreal kDialogPoints = 8.25;
 constexpr qreal kTitlePoints = 13.5;
+constexpr qreal kSmallestDisclaimerPoints = 6;
 
 // A plain label: top-left aligned text in the dialog font, no interaction.
 QLabel* AddLabel(QWidget* container, const char* name, const QRect& geometry, const QString& text) {
@@ -41,20 +42,6 @@ QLabel* AddLabel(QWidget* container, const char* name, const QRect& geometry, co
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setFont(ClassicFont(kDialogPoints));
   return label;
-}
-
-// Narrows a one-line label's font just enough for its text to fit the label's width. The
-// layout was drawn for a narrow face; a wider fallback face would otherwise cut texts off.
-void CondenseToFit(QLabel* label) {
-  constexpr int kNarrowestStretch = 75;
-  QFont font = label->font();
-  const auto fits = [&] {
-    return QFontMetrics(font).horizontalAdvance(label->text()) <= label->width();
-  };
-  for (int stretch = QFont::Unstretched - 1; !fits() && stretch >= kNarrowestStretch; --stretch) {
-    font.setStretch(stretch);
-  }
-  label->setFont(font);
 }
 
 void MakeLinkStyle(QLabel* label) {
@@ -124,6 +111,15 @@ Info::Info()
       AddLabel(this, "Label11", FromTwips(120, 2880, 8535, 1215), Latin1(kDisclaimer));
   disclaimer->setFont(ClassicFont(kDialogPoints, false, kDisclaimerFamily));
   disclaimer->setWordWrap(true);
+  // In a face wider than the layout's, a quarter point smaller until the paragraph fits.
+  QFont disclaimerFont = disclaimer->font();
+  while (QFontMetrics(disclaimerFont)
+                 .boundingRect(disclaimer->rect(), Qt::TextWordWrap, disclaimer->text())
+                 .height() > disclaimer->height() &&
+         disclaimerFont.pointSizeF() > kSmallestDisclaimerPoints) {
+    disclaimerFont.setPointSizeF(disclaimerFont.pointSizeF() - 0.25);
+  }
+  disclaimer->setFont(disclaimerFont);
   SetColour(disclaimer, QPalette::WindowText, kDisclaimerGrey);
 
   // Image1: the program's picture at its natural size.
@@ -134,7 +130,9 @@ Info::Info()
   image->setPixmap(ProgramPicture());
 
   for (QLabel* label : findChildren<QLabel*>()) {
-    if (!label->wordWrap() && !label->text().isEmpty()) CondenseToFit(label);
+    if (!label->wordWrap() && !label->text().isEmpty()) {
+      label->setFont(FontToFit(label->font(), label->text(), label->width()));
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 #include "layout/classic_layout.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QWidget>
 
 namespace tovrik {
@@ -28,6 +29,19 @@ QFont ClassicFont(qreal points, bool bold, QStringView preferred) {
   font.setStyleHint(QFont::SansSerif);
   font.setPointSizeF(points);
   font.setBold(bold);
+  return font;
+}
+
+QFont FontToFit(QFont font, const QString& text, int room) {
+  constexpr int kNarrowestStretch = 75;
+  constexpr qreal kSmallestPoints = 6;
+  const auto fits = [&] { return QFontMetrics(font).horizontalAdvance(text) <= room; };
+  for (int stretch = QFont::Unstretched - 1; !fits() && stretch >= kNarrowestStretch; --stretch) {
+    font.setStretch(stretch);
+  }
+  while (!fits() && font.pointSizeF() - 0.25 >= kSmallestPoints) {
+    font.setPointSizeF(font.pointSizeF() - 0.25);
+  }
   return font;
 }
 

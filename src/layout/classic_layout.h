@@ -29,6 +29,11 @@ void PlaceTwips(QWidget* widget, int left, int top, int width, int height);
 // platform's sans-serif face.
 QFont ClassicFont(qreal points, bool bold = false, QStringView preferred = u"MS Sans Serif");
 
+// `font` narrowed just enough for `text` to take at most `room` pixels: condensed first (down
+// to 75 %), then a quarter point smaller at a time (down to 6 pt). The layout was drawn for a
+// narrow face; a wider fallback face would otherwise cut texts off.
+QFont FontToFit(QFont font, const QString& text, int room);
+
 // Sets one colour role of `widget`'s palette.
 void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
 

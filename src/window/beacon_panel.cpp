@@ -2,10 +2,13 @@
 #include "window/beacon_panel.h"
 
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 #include "layout/classic_layout.h"
 #include "window/browser_text.h"
@@ -64,6 +67,30 @@ BeaconPanel::BeaconPanel(QWidget* client) : QWidget(client) {
   PlaceTwips(rxTime_, 8400, 1320, 1815, 255);
 
   connect(channelGroup_, &QButtonGroup::idClicked, this, &BeaconPanel::channelChosen);
+  FitWidestTexts();
+}
+
+// Every text the panel can show fits whole: in a face wider than the one the layout was
+// drawn for, the controls' fonts are narrowed to their widest text.
+void BeaconPanel::FitWidestTexts() {
+  const QString separator = QLocale().decimalPoint();
+  for (std::size_t i = 0; i < kChannelCount; ++i) {
+    FitWidest(channelButtons_[i], Latin1(kChannels[i].caption), CaptionRoom(*channelButtons_[i]));
+    FitWidest(unitLabels_[i], Latin1(kChannels[i].unit), unitLabels_[i]->width());
+    const QFontMetrics metrics(valueBoxes_[i]->font());
+    QString widest;
+    for (int raw = 0; raw < 256; ++raw) {
+      const QString text = ValueText(ConvertChannel(i, static_cast<std::uint8_t>(raw)), separator);
+      if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(widest)) widest = text;
+    }
+    FitWidest(valueBoxes_[i], widest, TextRoom(*valueBoxes_[i]));
+  }
+  FitWidest(callsigns_, QStringLiteral("DL0ABC -> DK9XYZ"), callsigns_->width());
+  FitWidest(obcTime_, QStringLiteral("2068-01-19 15:14:07"), obcTime_->width());
+  FitWidest(rxTime_, QStringLiteral("2018-12-22 20:15:33"), rxTime_->width());
+  for (QLabel* caption : findChildren<QLabel*>(QRegularExpression(QStringLiteral("^Label[45]$")))) {
+    FitWidest(caption, caption->text(), caption->width());
+  }
 }
 
 void BeaconPanel::ResetChannels() {

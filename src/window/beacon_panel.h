@@ -37,6 +37,8 @@ class BeaconPanel : public QWidget {
   void channelChosen(int index);
 
  private:
+  void FitWidestTexts();
+
   QGroupBox* grid_;                                            // Frame2: "Beacon"
   QButtonGroup* channelGroup_;                                 // the option buttons as one group
   std::array<QRadioButton*, kChannelCount> channelButtons_{};  // Option1(i)

@@ -8,6 +8,7 @@
 
 #include "layout/classic_layout.h"
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -27,6 +28,13 @@ Widget* MakeControl(QWidget* parent, const QString& name, const QFont& font) {
   SetColour(widget, QPalette::WindowText, Qt::black);
   return widget;
 }
+
+// The room a read-only box leaves for its text, and an option button beside its indicator.
+int TextRoom(const QLineEdit& box);
+int CaptionRoom(const QAbstractButton& button);
+
+// Narrows `widget`'s font until `widest`, the widest text it will show, fits `room` pixels.
+void FitWidest(QWidget* widget, const QString& widest, int room);
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QFont& font);
 

@@ -40,6 +40,7 @@ RecordBrowser::RecordBrowser(QWidget* client) : QObject(client) {
             QApplication::palette("QMenu").color(QPalette::WindowText));
   // Wider than the classic 975 twips, into the status line's room: "#1000000 / 1000000" fits.
   PlaceTwips(positionBox_, 6600, 5880, 2175, 285);
+  FitWidest(positionBox_, QStringLiteral("#1000000 / 1000000"), TextRoom(*positionBox_));
   scrollBar_ = new QScrollBar(Qt::Horizontal, client);
   scrollBar_->setObjectName(QStringLiteral("HScroll1"));
   scrollBar_->setRange(1, kInitialScrollMaximum);

@@ -314,7 +314,14 @@ TEST_F(ShareCli, KilledInTheMiddleOfALiveSessionTheRestartDeliversTheRest) {
   ASSERT_LT(storedAtKill, 99u) << "killed in the middle";
   slow = false;
   Child second(args, dir_ / "out2.txt", dir_ / "err2.txt");
-  const bool done = testing::WaitFor([&] { return server.storedCount() == 199; });
+  // Done when the server has every beacon and the program has noted every answer.
+  const auto nothingWaits = [&] {
+    for (const fs::path& spool : SpoolFile::List(DataFolder())) {
+      if (!ParseSpool(testing::ReadFile(spool)).waiting.empty()) return false;
+    }
+    return true;
+  };
+  const bool done = testing::WaitFor([&] { return server.storedCount() == 199 && nothingWaits(); });
   EXPECT_EQ(second.Signal(SIGINT), 130);  // stopped at once, its counts said
   ASSERT_TRUE(done) << testing::ReadFile(dir_ / "err2.txt");
 
