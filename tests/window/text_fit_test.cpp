@@ -6,9 +6,8 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyle>
-#include <QStyleOptionButton>
 
+#include "window/controls.h"
 #include "window/form1.h"
 #include "window_fixtures.h"
 
@@ -17,23 +16,6 @@ namespace {
 
 using testing::Child;
 using testing::WindowUnderTest;
-
-// The room a read-only box leaves for its text: its width less frame and Qt's margins.
-int TextRoom(const QLineEdit& box) {
-  constexpr int kLineEditMargin = 2;  // each side, inside the frame
-  const int frame = box.hasFrame() ? box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
-  const QMargins margins = box.textMargins();
-  return box.width() - 2 * frame - 2 * kLineEditMargin - margins.left() - margins.right();
-}
-
-// The room an option button leaves for its caption beside its indicator.
-int CaptionRoom(const QAbstractButton& button) {
-  QStyleOptionButton option;
-  option.initFrom(&button);
-  const int indicator = button.style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &option);
-  const int spacing = button.style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &option);
-  return button.width() - indicator - spacing;
-}
 
 TEST(TextFitTest, EveryCaptionLabelAndWidestValueFitsItsControl) {
   WindowUnderTest w;
