@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback.h"
+
 namespace tovrik::testing {
 
 class LoopbackTnc {
@@ -26,15 +28,7 @@ class LoopbackTnc {
   // One block of bytes for each connection, in order.
   LoopbackTnc(std::vector<std::vector<std::uint8_t>> blocks, AfterBlock after)
       : blocks_(std::move(blocks)), after_(after) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 2);
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = ListenOnLoopback(port_);
     thread_ = std::thread([this] { Run(); });
   }
   ~LoopbackTnc() {

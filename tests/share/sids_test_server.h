@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "share/sids_fields.h"
+#include "support/loopback.h"
 
 namespace tovrik::testing {
 
@@ -53,15 +54,7 @@ class SidsTestServer {
 
   SidsTestServer(ExpectedStation expected, Script script)
       : expected_(std::move(expected)), script_(std::move(script)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 8);
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = ListenOnLoopback(port_, 8);
     acceptor_ = std::thread([this] { AcceptLoop(); });
   }
 

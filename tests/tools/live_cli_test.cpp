@@ -15,6 +15,7 @@
 #include "decode_cli.h"
 #include "support/cli_run.h"
 #include "support/fixtures.h"
+#include "support/loopback.h"
 #include "tnc_client.h"
 
 namespace tovrik {
@@ -25,17 +26,7 @@ using testing::Concat;
 
 class LoopbackTnc {
  public:
-  LoopbackTnc() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 2);
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
+  LoopbackTnc() { listener_ = testing::ListenOnLoopback(port_); }
   ~LoopbackTnc() {
     if (thread_.joinable()) thread_.join();
     if (listener_ >= 0) ::close(listener_);
