@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 
+#include "share/share_fixtures.h"
 #include "support/temp_dirs.h"
 #include "window/share_settings_dialog.h"
 
@@ -18,15 +19,8 @@ namespace {
 using testing::ReadFile;
 using testing::TempDir;
 
-ShareSettings Complete() {
-  ShareSettings settings;
-  settings.norad = 43880;
-  settings.callsign = "DL1ABC";
-  settings.latitude = 48.1372;
-  settings.longitude = -11.5761;
-  settings.satCallsign = "SAT1";
-  return settings;
-}
+// The station of the sharing tests, sending to SatNOGS DB.
+ShareSettings Complete() { return testing::StationSettings(std::string(kSatnogsTelemetryUrl)); }
 
 QLineEdit* Field(QDialog& dialog, const char* name) {
   auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(name));
