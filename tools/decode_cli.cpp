@@ -8,14 +8,14 @@
 #include <optional>
 #include <vector>
 
+#include "base/atomic_file.h"
+#include "base/output_checks.h"
 #include "decoding/duplicates.h"
 #include "decoding/input_kind.h"
 #include "decoding/kiss_reader.h"
 #include "decoding/live_decoder.h"
 #include "decoding/satnogs_csv_reader.h"
-#include "export/atomic_file.h"
 #include "export/csv_export.h"
-#include "export/output_checks.h"
 #include "export/output_naming.h"
 #include "share_cli.h"
 #include "tnc_client.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "decoding/backoff.h"
+#include "base/backoff.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <fcntl.h>

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/number_format.h"
 #include "decoding/channels.h"
-#include "decoding/fixed_decimal.h"
 
 namespace tovrik {
 namespace {

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/atomic_file.h"
+#include "base/number_format.h"
+#include "base/output_checks.h"
 #include "decoding/channels.h"
-#include "decoding/fixed_decimal.h"
-#include "export/atomic_file.h"
 #include "export/csv_export.h"
-#include "export/output_checks.h"
 #include "export/output_naming.h"
 #include "export/tlm_report.h"
 #include "session/beacon_sharing.h"

@@ -4,7 +4,7 @@
 #include <Qt>
 #include <algorithm>
 
-#include "decoding/fixed_decimal.h"
+#include "base/number_format.h"
 
 namespace tovrik {
 

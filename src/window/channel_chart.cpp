@@ -8,8 +8,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/number_format.h"
 #include "decoding/channels.h"
-#include "decoding/fixed_decimal.h"
 #include "layout/tooltip.h"
 #include "window/browser_text.h"
 

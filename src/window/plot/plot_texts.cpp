@@ -5,8 +5,8 @@
 #include <QTimeZone>
 #include <cmath>
 
+#include "base/number_format.h"
 #include "decoding/channels.h"
-#include "decoding/fixed_decimal.h"
 
 namespace tovrik {
 namespace {

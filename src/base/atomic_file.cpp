@@ -1,4 +1,4 @@
-#include "export/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 #include <random>
 #include <system_error>
 
-#include "export/pending_temporaries.h"
+#include "base/pending_temporaries.h"
 
 namespace tovrik {
 namespace {

@@ -1,5 +1,5 @@
 // Parsing "HOST:PORT": see host_port.h.
-#include "decoding/host_port.h"
+#include "base/host_port.h"
 
 #include <algorithm>
 
