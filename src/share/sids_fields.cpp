@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/utc_time.h"
+
 #ifndef TOVRIK_VERSION
 #error "the build defines TOVRIK_VERSION"
 #endif
@@ -12,22 +14,6 @@ namespace tovrik {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-std::optional<int> Digits(std::string_view text, std::size_t at, std::size_t count) {
-  int value = 0;
-  for (std::size_t i = at; i < at + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    value = value * 10 + (text[i] - '0');
-  }
-  return value;
-}
-
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
 
 std::string FormatDegrees(double degrees, char positive, char negative) {
   char buffer[32];
@@ -41,23 +27,11 @@ std::string FormatDegrees(double degrees, char positive, char negative) {
 std::string_view ProgramVersion() { return TOVRIK_VERSION; }
 
 std::optional<std::string> IsoTimestamp(std::string_view rxTime) {
-  // "YYYY-MM-DD HH:MM:SS"
-  if (rxTime.size() != 19 || rxTime[4] != '-' || rxTime[7] != '-' || rxTime[10] != ' ' ||
-      rxTime[13] != ':' || rxTime[16] != ':') {
-    return std::nullopt;
-  }
-  const auto year = Digits(rxTime, 0, 4), month = Digits(rxTime, 5, 2), day = Digits(rxTime, 8, 2),
-             hour = Digits(rxTime, 11, 2), minute = Digits(rxTime, 14, 2),
-             second = Digits(rxTime, 17, 2);
-  if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
-  if (*year < 1970 || *month < 1 || *month > 12 || *day < 1 || *day > DaysInMonth(*year, *month) ||
-      *hour > 23 || *minute > 59 || *second > 59) {
-    return std::nullopt;
-  }
-  char iso[32];
-  const int n = std::snprintf(iso, sizeof iso, "%04d-%02d-%02dT%02d:%02d:%02d.000Z", *year, *month,
-                              *day, *hour, *minute, *second);
-  return std::string(iso, static_cast<std::size_t>(n > 0 ? n : 0));
+  // The readers' form with its blank; a time before 1970 is no receive time.
+  if (rxTime.size() > 10 && rxTime[10] != ' ') return std::nullopt;
+  const std::optional<std::int64_t> seconds = ParseRxTime(rxTime);
+  if (!seconds || *seconds < 0) return std::nullopt;
+  return FormatIsoMilliseconds(*seconds * 1000);
 }
 
 std::string FormatLatitude(double degrees) { return FormatDegrees(degrees, 'N', 'S'); }

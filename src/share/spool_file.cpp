@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "decoding/obc_time.h"
+#include "base/utc_time.h"
 
 namespace tovrik {
 namespace {
@@ -51,14 +51,7 @@ void SyncFolder(const fs::path& folder) {
 
 // "20260112-101500123-4711": UTC time with milliseconds, and the process.
 std::string TimeAndProcessName() {
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-  const DateTime t = CivilFromUnixSeconds(ms / 1000);
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%04d%02d%02d-%02d%02d%02d%03d-%ld", t.year, t.month, t.day,
-                t.hour, t.minute, t.second, static_cast<int>(ms % 1000),
-                static_cast<long>(::getpid()));
-  return buffer;
+  return FileNameStampMs(UnixMillisecondsNow()) + "-" + std::to_string(::getpid());
 }
 
 bool SameFile(int fd, const fs::path& path) {

@@ -1,11 +1,10 @@
 // Texts of the plot over time: see plot_texts.h.
 #include "window/plot/plot_texts.h"
 
-#include <QDateTime>
-#include <QTimeZone>
 #include <cmath>
 
 #include "base/number_format.h"
+#include "base/utc_time.h"
 #include "decoding/channels.h"
 
 namespace tovrik {
@@ -28,8 +27,8 @@ QString PlotWindowTitle(const QString& loadName) {
 }
 
 QString TimeText(double seconds) {
-  return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(seconds)), QTimeZone::utc())
-      .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  if (!std::isfinite(seconds)) return {};
+  return QString::fromStdString(UtcText(static_cast<std::int64_t>(std::floor(seconds))));
 }
 
 QString LeftOffText(std::size_t count, TimeAxis axis) {
