@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/ax25_address.h"
+
 namespace tovrik {
 namespace {
 
@@ -62,20 +64,6 @@ std::optional<double> ParseDegrees(std::string_view text) {
   double value = 0;
   std::from_chars(digits.data(), digits.data() + digits.size(), value);
   return text.front() == '-' ? -value : value;
-}
-
-// "CALL" and an optional "-SSID" of 0..15.
-struct SplitCallsign {
-  std::string_view call;
-  std::optional<int> ssid;
-};
-
-std::optional<SplitCallsign> SplitSsid(std::string_view text) {
-  const std::size_t dash = text.find('-');
-  if (dash == std::string_view::npos) return SplitCallsign{text, std::nullopt};
-  const auto ssid = ParseCount(text.substr(dash + 1), 2);
-  if (!ssid || *ssid > 15) return std::nullopt;
-  return SplitCallsign{text.substr(0, dash), static_cast<int>(*ssid)};
 }
 
 bool IsHttpUrl(std::string_view url) {
@@ -141,7 +129,7 @@ std::optional<std::string> ParseAx25Callsign(std::string_view text) {
   const auto split = SplitSsid(text);
   if (!split) return std::nullopt;
   const std::string_view call = split->call;
-  if (call.empty() || call.size() > 6 ||
+  if (call.empty() || call.size() > kAx25CallLength ||
       !std::all_of(call.begin(), call.end(), [](char c) { return IsLetter(c) || IsDigit(c); })) {
     return std::nullopt;
   }

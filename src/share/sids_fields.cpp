@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/ax25_address.h"
 #include "base/utc_time.h"
 
 #ifndef TOVRIK_VERSION
@@ -48,23 +49,12 @@ std::string FrameHex(std::span<const std::uint8_t> frame) {
 }
 
 bool SourceIs(std::span<const std::uint8_t> frame, std::string_view satCallsign) noexcept {
-  constexpr std::size_t kSource = 7, kSsid = 13;  // AX.25: source call sign, then its SSID
-  if (frame.size() <= kSsid) return false;
-  std::string_view call = satCallsign;
-  int ssid = 0;
-  if (const std::size_t dash = call.find('-'); dash != std::string_view::npos) {
-    for (char c : call.substr(dash + 1)) {
-      if (c < '0' || c > '9') return false;
-      ssid = ssid * 10 + (c - '0');
-    }
-    call = call.substr(0, dash);
-  }
-  if (call.size() > 6) return false;
-  for (std::size_t i = 0; i < 6; ++i) {
-    const char c = static_cast<char>(frame[kSource + i] >> 1);  // shifted left by one
-    if (c != (i < call.size() ? call[i] : ' ')) return false;   // padded with spaces
-  }
-  return ((frame[kSsid] >> 1) & 0x0F) == ssid;
+  constexpr std::size_t kSource = 7;  // AX.25: the destination's address, then the source's
+  if (frame.size() < kSource + kAx25AddressLength) return false;
+  const auto sat = SplitSsid(satCallsign);
+  if (!sat) return false;
+  const Ax25Address source = ReadAx25Address(frame.subspan(kSource).first<kAx25AddressLength>());
+  return Ax25AddressIs(source, sat->call, sat->ssid.value_or(0));
 }
 
 SidsFields MakeSidsFields(const ShareSettings& settings, std::span<const std::uint8_t> frame,
