@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/errno_text.h"
 #include "base/output_checks.h"
 #include "decoding/duplicates.h"
 #include "decoding/input_kind.h"
@@ -238,7 +238,7 @@ int RunLive(const HostPort& address, const CsvOptions& csv, std::FILE* out, std:
   }
   if (writeFailed) {
     std::fprintf(err, "tovrik-decode: standard output could not be written: %s\n",
-                 std::strerror(writeError));
+                 ErrnoText(writeError).c_str());
     return 1;
   }
   return status;

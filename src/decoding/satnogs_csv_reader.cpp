@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/hex_digits.h"
 #include "base/number_format.h"
 #include "decoding/backward_lines.h"
 #include "decoding/beacon_decoder.h"

@@ -156,7 +156,7 @@ bool LoadSession::WriteReport(std::optional<std::size_t> index, const QString& d
   for (std::size_t i = 0; i < kChannelCount; ++i) {
     content.captions[i] = std::string(kChannels[i].caption);
     content.units[i] = std::string(kChannels[i].unit);
-    if (shown) content.values[i] = FormatFixed(store_.Records[*index].Values[i], 2, separator);
+    if (shown) content.values[i] = FormatValue(store_.Records[*index].Values[i], separator);
   }
   content.totalRecords = store_.TotalRecords;
   content.recordCount = static_cast<std::int64_t>(store_.RecordCount());

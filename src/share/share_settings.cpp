@@ -8,18 +8,13 @@
 #include <cstdio>
 
 #include "base/ax25_address.h"
+#include "base/trim.h"
 
 namespace tovrik {
 namespace {
 
 constexpr std::uint32_t kMaxNorad = 999'999'999;
 constexpr int kMaxTimeoutSeconds = 600;
-
-std::string_view TrimSpaces(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -99,7 +94,7 @@ std::optional<std::string_view> LineKey(std::string_view line) {
   if (line.empty() || line.front() == '#') return std::nullopt;
   const std::size_t equals = line.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
-  return TrimSpaces(line.substr(0, equals));
+  return Trim(line.substr(0, equals), " ");
 }
 
 std::optional<std::string_view> ShareKeyOf(std::string_view key) {
@@ -142,7 +137,7 @@ std::optional<std::string> ApplyShareSetting(ShareSettings& settings, std::strin
                                              std::string_view value) {
   const auto known = ShareKeyOf(key);
   if (!known) return std::nullopt;
-  value = TrimSpaces(value);
+  value = Trim(value, " ");
   const std::string name(*known);
   const bool unset = value.empty();
   if (name == "SIDS_URL") {

@@ -5,16 +5,12 @@
 #include <cstdio>
 
 #include "base/ax25_address.h"
+#include "base/hex_digits.h"
 #include "base/utc_time.h"
-
-#ifndef TOVRIK_VERSION
-#error "the build defines TOVRIK_VERSION"
-#endif
+#include "base/version.h"
 
 namespace tovrik {
 namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 std::string FormatDegrees(double degrees, char positive, char negative) {
   char buffer[32];
@@ -24,8 +20,6 @@ std::string FormatDegrees(double degrees, char positive, char negative) {
 }
 
 }  // namespace
-
-std::string_view ProgramVersion() { return TOVRIK_VERSION; }
 
 std::optional<std::string> IsoTimestamp(std::string_view rxTime) {
   // The readers' form with its blank; a time before 1970 is no receive time.
@@ -41,10 +35,7 @@ std::string FormatLongitude(double degrees) { return FormatDegrees(degrees, 'E',
 std::string FrameHex(std::span<const std::uint8_t> frame) {
   std::string hex;
   hex.reserve(frame.size() * 2);
-  for (std::uint8_t b : frame) {
-    hex += kHexDigits[b >> 4];
-    hex += kHexDigits[b & 15];
-  }
+  for (std::uint8_t b : frame) hex.append(HexByte(b).data(), 2);
   return hex;
 }
 
@@ -67,7 +58,7 @@ SidsFields MakeSidsFields(const ShareSettings& settings, std::span<const std::ui
       {"locator", "longLat"},
       {"longitude", FormatLongitude(settings.longitude.value_or(0))},
       {"latitude", FormatLatitude(settings.latitude.value_or(0))},
-      {"version", std::string(ProgramVersion())},
+      {"version", std::string(kProgramVersion)},
   };
 }
 
@@ -97,8 +88,7 @@ std::string FormEncode(const SidsFields& fields) {
         out += '+';
       } else {
         out += '%';
-        out += kHexDigits[c >> 4];
-        out += kHexDigits[c & 15];
+        out.append(HexByte(c).data(), 2);
       }
     }
   };

@@ -2,6 +2,7 @@
 // hemispheres, the frame, the satellite's call sign, and the form encoding.
 #include <gtest/gtest.h>
 
+#include "base/version.h"
 #include "share/sids_fields.h"
 #include "support/fixtures.h"
 
@@ -82,14 +83,14 @@ TEST(SidsFields, RequestHasEveryFieldInOrder) {
       {"locator", "longLat"},
       {"longitude", "11.5761W"},
       {"latitude", "48.1372N"},
-      {"version", std::string(ProgramVersion())},
+      {"version", std::string(kProgramVersion)},
   };
   EXPECT_EQ(fields, expected);
   EXPECT_EQ(FormEncode(fields),
             "noradID=43880&source=DL1ABC&timestamp=2018-12-22T20%3A15%3A33.000Z&frame=" +
                 std::string(testing::kWorkedExampleHex) +
                 "&locator=longLat&longitude=11.5761W&latitude=48.1372N&version=" +
-                std::string(ProgramVersion()));
+                std::string(kProgramVersion));
 }
 
 TEST(SidsFields, ABeaconIsSharedOnlyFromTheSatelliteAndWithACalendarTime) {

@@ -3,16 +3,12 @@
 
 #include <cmath>
 
-#include "base/number_format.h"
 #include "base/utc_time.h"
 #include "decoding/channels.h"
+#include "layout/qt_text.h"
 
 namespace tovrik {
 namespace {
-
-QString Latin1(std::string_view text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString CountOf(std::size_t count, const char* one, const char* many) {
   return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
@@ -46,7 +42,7 @@ QString MergedText(std::size_t merged) {
 }
 
 QString ValueWithUnit(double value, std::string_view unit, const QString& decimalSeparator) {
-  QString text = QString::fromStdString(FormatFixed(value, 2, decimalSeparator.toStdString()));
+  QString text = ValueText(value, decimalSeparator);
   if (!unit.empty()) text += QLatin1Char(' ') + Latin1(unit);
   return text;
 }
