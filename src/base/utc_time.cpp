@@ -47,11 +47,18 @@ int Digits(std::string_view text, std::size_t at, std::size_t count) noexcept {
   return value;
 }
 
-template <typename... Fields>
-std::string Printed(const char* format, Fields... fields) {
+// The date-time's fields, then `ms`, through `format`, which uses as many of them as it
+// needs, in that order.
+std::string Printed(const char* format, const DateTime& t, int ms = 0) {
   char text[64];
-  const int n = std::snprintf(text, sizeof text, format, fields...);
+  const int n = std::snprintf(text, sizeof text, format, t.year, t.month, t.day, t.hour, t.minute,
+                              t.second, ms);
   return std::string(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+std::string PrintedMs(const char* format, std::int64_t unixMilliseconds) {
+  const auto [seconds, ms] = SplitMilliseconds(unixMilliseconds);
+  return Printed(format, CivilFromUnixSeconds(seconds), ms);
 }
 
 }  // namespace
@@ -86,13 +93,10 @@ std::int64_t UnixSecondsFromCivil(const DateTime& dt) noexcept {
 }
 
 std::string FormatDateTime(const DateTime& dt) {
-  return Printed("%04d-%02d-%02d %02d:%02d:%02d", dt.year, dt.month, dt.day, dt.hour, dt.minute,
-                 dt.second);
+  return Printed("%04d-%02d-%02d %02d:%02d:%02d", dt);
 }
 
-std::string FormatDate(const DateTime& dt) {
-  return Printed("%04d-%02d-%02d", dt.year, dt.month, dt.day);
-}
+std::string FormatDate(const DateTime& dt) { return Printed("%04d-%02d-%02d", dt); }
 
 std::string UtcText(std::int64_t unixSeconds) {
   return FormatDateTime(CivilFromUnixSeconds(unixSeconds));
@@ -115,22 +119,15 @@ std::optional<std::int64_t> ParseRxTime(std::string_view text) noexcept {
 }
 
 std::string FormatIsoMilliseconds(std::int64_t unixMilliseconds) {
-  const auto [seconds, ms] = SplitMilliseconds(unixMilliseconds);
-  const DateTime t = CivilFromUnixSeconds(seconds);
-  return Printed("%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", t.year, t.month, t.day, t.hour, t.minute,
-                 t.second, ms);
+  return PrintedMs("%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", unixMilliseconds);
 }
 
 std::string FileNameStamp(std::int64_t unixSeconds) {
-  const DateTime t = CivilFromUnixSeconds(unixSeconds);
-  return Printed("%04d-%02d-%02d_%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return Printed("%04d-%02d-%02d_%02d%02d%02d", CivilFromUnixSeconds(unixSeconds));
 }
 
 std::string FileNameStampMs(std::int64_t unixMilliseconds) {
-  const auto [seconds, ms] = SplitMilliseconds(unixMilliseconds);
-  const DateTime t = CivilFromUnixSeconds(seconds);
-  return Printed("%04d%02d%02d-%02d%02d%02d%03d", t.year, t.month, t.day, t.hour, t.minute,
-                 t.second, ms);
+  return PrintedMs("%04d%02d%02d-%02d%02d%02d%03d", unixMilliseconds);
 }
 
 std::int64_t UnixMillisecondsNow() noexcept {
