@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/hex_digits.h"
 #include "decoding/hex.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <vector>
 
+#include "base/atomic_file.h"
+#include "base/errno_text.h"
+#include "base/output_checks.h"
 #include "decoding/duplicates.h"
 #include "decoding/input_kind.h"
 #include "decoding/kiss_reader.h"
 #include "decoding/live_decoder.h"
 #include "decoding/satnogs_csv_reader.h"
-#include "export/atomic_file.h"
 #include "export/csv_export.h"
-#include "export/output_checks.h"
 #include "export/output_naming.h"
 #include "share_cli.h"
 #include "tnc_client.h"
@@ -238,7 +238,7 @@ int RunLive(const HostPort& address, const CsvOptions& csv, std::FILE* out, std:
   }
   if (writeFailed) {
     std::fprintf(err, "tovrik-decode: standard output could not be written: %s\n",
-                 std::strerror(writeError));
+                 ErrnoText(writeError).c_str());
     return 1;
   }
   return status;

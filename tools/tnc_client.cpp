@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "decoding/backoff.h"
+#include "base/backoff.h"
+#include "base/errno_text.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <fcntl.h>
@@ -75,7 +75,7 @@ Socket Connect(const HostPort& address, const std::function<bool()>& stop, std::
     if (!s) continue;
     ::fcntl(s.fd(), F_SETFL, ::fcntl(s.fd(), F_GETFL) | O_NONBLOCK);
     if (::connect(s.fd(), ai->ai_addr, ai->ai_addrlen) != 0 && errno != EINPROGRESS) {
-      error = std::strerror(errno);
+      error = ErrnoText(errno);
       continue;
     }
     if (!WaitFor(s.fd(), POLLOUT, stop, 5000)) {
@@ -86,7 +86,7 @@ Socket Connect(const HostPort& address, const std::function<bool()>& stop, std::
     socklen_t length = sizeof soError;
     ::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &soError, &length);
     if (soError != 0) {
-      error = std::strerror(soError);
+      error = ErrnoText(soError);
       continue;
     }
     result = std::move(s);
@@ -117,7 +117,7 @@ bool Receive(const Socket& s, const TncSessionHooks& hooks, std::vector<std::uin
       continue;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-    error = n < 0 ? std::strerror(errno) : "";
+    error = n < 0 ? ErrnoText(errno) : std::string();
     return delivered;
   }
 }

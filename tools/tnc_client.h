@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "decoding/host_port.h"
+#include "base/host_port.h"
 
 namespace tovrik {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/pending_temporaries.h"
 #include "decode_cli.h"
-#include "export/pending_temporaries.h"
 #include "stop_summary.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/utc_time.h"
 #include "decoding/load_state.h"
 
 namespace tovrik::bench {
@@ -34,7 +35,7 @@ inline void AddMission(LoadState& state, std::size_t count) {
     TelemetryRecord record;
     record.SetCallsigns(calls);
     record.SetRxTime(time);
-    record.SetObcSeconds(static_cast<std::uint32_t>(rx - 946728000 - 7));
+    record.SetObcSeconds(static_cast<std::uint32_t>(rx - kObcEpochUnixSeconds - 7));
     const double phase = static_cast<double>(i) * 0.013;
     const double orbit = static_cast<double>(pass) * 0.21;
     for (std::size_t c = 0; c < kChannelCount; ++c) {

@@ -23,8 +23,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "base/utc_time.h"
 #include "decoding/kiss_reader.h"
-#include "decoding/rx_time.h"
 #include "decoding/satnogs_csv_reader.h"
 #include "plot_bench_data.h"
 #include "window/plot/plot_over_time_window.h"

@@ -8,13 +8,14 @@
 #include <QWidget>
 #include <string_view>
 
+#include "base/version.h"
+
 class QKeyEvent;
 class QShowEvent;
 
 namespace tovrik {
 
 inline constexpr std::string_view kProgramName = "TOVRIK Telemetry Decoder";
-inline constexpr std::string_view kProgramVersion = "0.2";
 inline constexpr std::string_view kReleaseDate = "22 Dec 2018";
 inline constexpr std::string_view kMakerNoticeLine1 = "Ground station software by";
 inline constexpr std::string_view kMakerNoticeLine2 = "the VELSAR radio club";

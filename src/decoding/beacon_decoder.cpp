@@ -1,17 +1,11 @@
+// Decoding one beacon: see beacon_decoder.h.
 #include "decoding/beacon_decoder.h"
 
+#include <algorithm>
+
+#include "base/ax25_address.h"
+
 namespace tovrik {
-namespace {
-
-// An AX.25 address character: the byte is the character code shifted left by one; odd
-// bytes are halved with halves rounded to the even neighbour.
-constexpr char AddressChar(std::uint8_t b) noexcept {
-  unsigned code = b >> 1;
-  if ((b & 1) != 0 && (code & 1) != 0) ++code;
-  return static_cast<char>(code);
-}
-
-}  // namespace
 
 TelemetryRecord DecodeBeacon(std::span<const std::uint8_t, kBeaconLength> frame,
                              std::string_view lastRxTime) noexcept {
@@ -22,15 +16,16 @@ TelemetryRecord DecodeBeacon(std::span<const std::uint8_t, kBeaconLength> frame,
 
 void DecodeBeaconInto(std::span<const std::uint8_t, kBeaconLength> frame,
                       std::string_view lastRxTime, TelemetryRecord& record) noexcept {
+  // "DEST   -> SOURCE": the destination at offsets 0..6, the source at 7..13.
+  const Ax25Address destination = ReadAx25Address(frame.first<kAx25AddressLength>());
+  const Ax25Address source = ReadAx25Address(frame.subspan<7, kAx25AddressLength>());
   std::array<char, TelemetryRecord::kCallsignsLength> callsigns{};
-  for (std::size_t i = 0; i < 6; ++i) {
-    callsigns[i] = AddressChar(frame[i]);           // destination, offsets 0..5
-    callsigns[10 + i] = AddressChar(frame[7 + i]);  // source, offsets 7..12
-  }
+  std::copy(destination.call.begin(), destination.call.end(), callsigns.begin());
   callsigns[6] = ' ';
   callsigns[7] = '-';
   callsigns[8] = '>';
   callsigns[9] = ' ';
+  std::copy(source.call.begin(), source.call.end(), callsigns.begin() + 10);
   record.SetCallsigns(callsigns);
   record.SetRxTime(lastRxTime);
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <optional>
 
-#include "decoding/rx_time.h"
+#include "base/utc_time.h"
 
 namespace tovrik {
 namespace {

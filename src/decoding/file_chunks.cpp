@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <system_error>
 #include <vector>
+
+#include "base/errno_text.h"
 
 namespace tovrik {
 namespace {
@@ -15,8 +16,6 @@ struct FileCloser {
   void operator()(std::FILE* f) const noexcept { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-std::string ErrnoText() { return std::strerror(errno != 0 ? errno : EIO); }
 
 // Opens a plain file for reading without buffering; on failure says why in `result`.
 File OpenPlainFile(const std::filesystem::path& path, ReadResult& result) {
@@ -34,7 +33,7 @@ File OpenPlainFile(const std::filesystem::path& path, ReadResult& result) {
   errno = 0;
   File file(std::fopen(path.c_str(), "rb"));
   if (!file) {
-    result.error = ErrnoText();
+    result.error = ErrnoText(errno);
     return nullptr;
   }
   std::setvbuf(file.get(), nullptr, _IONBF, 0);  // we read in large chunks ourselves
@@ -60,7 +59,7 @@ ReadResult ReadFileChunks(const std::filesystem::path& path,
       }
     }
     if (n < buffer.size()) {
-      if (std::ferror(file.get())) result.error = ErrnoText();
+      if (std::ferror(file.get())) result.error = ErrnoText(errno);
       break;
     }
   }
@@ -76,7 +75,7 @@ ReadResult ReadFileChunksBackwards(
   long end = -1;
   if (std::fseek(file.get(), 0, SEEK_END) == 0) end = std::ftell(file.get());
   if (end < 0) {
-    result.error = ErrnoText();
+    result.error = ErrnoText(errno);
     return result;
   }
   std::vector<std::uint8_t> buffer(kReadChunkSize);
@@ -87,7 +86,7 @@ ReadResult ReadFileChunksBackwards(
     if (std::fseek(file.get(), start, SEEK_SET) != 0 ||
         std::fread(buffer.data(), 1, size, file.get()) != size) {
       result.error = std::ferror(file.get()) || errno != 0
-                         ? ErrnoText()
+                         ? ErrnoText(errno)
                          : "the file got shorter while it was read";
       break;
     }

@@ -1,3 +1,4 @@
+// Reading hex texts: see hex.h.
 #include "decoding/hex.h"
 
 namespace tovrik {
@@ -32,11 +33,6 @@ std::int32_t HexVal(std::string_view text) noexcept {
     if ((a == '0' && b == 'X') || (a == '&' && b == 'H')) return ValueOfHexDigits(text.substr(2));
   }
   return ValueOfHexDigits(text);
-}
-
-std::array<char, 2> HexByte(std::uint8_t b) noexcept {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  return {kDigits[b >> 4], kDigits[b & 0x0F]};
 }
 
 }  // namespace tovrik

@@ -1,11 +1,9 @@
 #include "decoding/live_decoder.h"
 
-#include <chrono>
 #include <vector>
 
 #include "decoding/beacon_decoder.h"
 #include "decoding/kiss_reader.h"
-#include "decoding/obc_time.h"
 #include "decoding/time_frame.h"
 
 namespace tovrik {
@@ -17,12 +15,6 @@ constexpr std::uint8_t kKissDataCommand = 0x00;
 std::uint8_t CommandOf(std::span<const std::uint8_t> frame) { return frame[0] & 0x0F; }
 
 }  // namespace
-
-std::string UtcNowText() {
-  const auto now = std::chrono::system_clock::now();
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch());
-  return FormatDateTime(CivilFromUnixSeconds(seconds.count()));
-}
 
 LiveDecoder::LiveDecoder(LoadState& state, OnBeacon onBeacon, Clock clock)
     : state_(state), onBeacon_(std::move(onBeacon)), clock_(std::move(clock)) {}

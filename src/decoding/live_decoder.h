@@ -9,13 +9,11 @@
 #include <span>
 #include <string>
 
+#include "base/utc_time.h"
 #include "decoding/kiss_deframer.h"
 #include "decoding/load_state.h"
 
 namespace tovrik {
-
-// The computer's clock in UTC as "YYYY-MM-DD HH:MM:SS".
-std::string UtcNowText();
 
 class LiveDecoder {
  public:

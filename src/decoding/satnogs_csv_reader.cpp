@@ -6,10 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "base/hex_digits.h"
+#include "base/number_format.h"
 #include "decoding/backward_lines.h"
 #include "decoding/beacon_decoder.h"
 #include "decoding/file_chunks.h"
-#include "decoding/fixed_decimal.h"
 #include "decoding/hex.h"
 
 namespace tovrik {

@@ -1,6 +1,6 @@
 #include "decoding/time_frame.h"
 
-#include "decoding/obc_time.h"
+#include "base/utc_time.h"
 
 namespace tovrik {
 namespace {
@@ -34,7 +34,7 @@ std::optional<std::string> BinaryTimeFrameText(std::span<const std::uint8_t> fra
   constexpr std::uint64_t kLastSecond = 253402300799;  // 9999-12-31 23:59:59
   const std::uint64_t seconds = milliseconds / 1000;
   if (seconds > kLastSecond) return std::nullopt;
-  return FormatDateTime(CivilFromUnixSeconds(static_cast<std::int64_t>(seconds)));
+  return UtcText(static_cast<std::int64_t>(seconds));
 }
 
 }  // namespace tovrik

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/number_format.h"
 #include "decoding/channels.h"
-#include "decoding/fixed_decimal.h"
 
 namespace tovrik {
 namespace {
@@ -24,7 +24,7 @@ std::string CsvHeader(const CsvOptions& options) {
 }
 
 CsvLineWriter::CsvLineWriter(const CsvOptions& options) : full_(options.full) {
-  const int decimals = options.full ? 2 : 1;
+  const int decimals = options.full ? kValueDecimals : 1;
   for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
     for (int raw = 0; raw < 256; ++raw) {
       std::string text = FormatFixed(ConvertChannel(channel, static_cast<std::uint8_t>(raw)),

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "decoding/channels.h"
 #include "decoding/load_state.h"
-#include "export/atomic_file.h"
 
 namespace tovrik {
 

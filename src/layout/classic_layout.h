@@ -1,5 +1,5 @@
 // The fixed layout both windows are drawn in: positions in twips (15 to a pixel), the
-// classic dialog face and its fallbacks, and small helpers for colours and Latin-1 texts.
+// classic dialog face and its fallbacks, and a small helper for colours.
 #pragma once
 
 #include <QColor>
@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringView>
 #include <string_view>
+
+#include "layout/qt_text.h"
 
 class QWidget;
 
@@ -36,8 +38,5 @@ QFont FontToFit(QFont font, const QString& text, int room);
 
 // Sets one colour role of `widget`'s palette.
 void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
-
-// Texts of the decoding layer are one byte per character.
-QString Latin1(std::string_view text);
 
 }  // namespace tovrik

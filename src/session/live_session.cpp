@@ -6,12 +6,14 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "base/utc_time.h"
 #include "decoding/kiss_encoder.h"
 
 namespace tovrik {
 
 QString LiveLogName(const QDateTime& startUtc) {
-  return QStringLiteral("live-") + startUtc.toString(QStringLiteral("yyyy-MM-dd_HHmmss")) +
+  return QStringLiteral("live-") +
+         QString::fromStdString(FileNameStamp(startUtc.toSecsSinceEpoch())) +
          QStringLiteral(".kss");
 }
 

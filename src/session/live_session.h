@@ -15,8 +15,8 @@
 #include <span>
 #include <vector>
 
-#include "decoding/backoff.h"
-#include "decoding/host_port.h"
+#include "base/backoff.h"
+#include "base/host_port.h"
 #include "decoding/live_decoder.h"
 #include "decoding/load_state.h"
 

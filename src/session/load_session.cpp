@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/atomic_file.h"
+#include "base/number_format.h"
+#include "base/output_checks.h"
 #include "decoding/channels.h"
-#include "decoding/fixed_decimal.h"
-#include "export/atomic_file.h"
 #include "export/csv_export.h"
-#include "export/output_checks.h"
 #include "export/output_naming.h"
 #include "export/tlm_report.h"
 #include "session/beacon_sharing.h"
@@ -156,7 +156,7 @@ bool LoadSession::WriteReport(std::optional<std::size_t> index, const QString& d
   for (std::size_t i = 0; i < kChannelCount; ++i) {
     content.captions[i] = std::string(kChannels[i].caption);
     content.units[i] = std::string(kChannels[i].unit);
-    if (shown) content.values[i] = FormatFixed(store_.Records[*index].Values[i], 2, separator);
+    if (shown) content.values[i] = FormatValue(store_.Records[*index].Values[i], separator);
   }
   content.totalRecords = store_.TotalRecords;
   content.recordCount = static_cast<std::int64_t>(store_.RecordCount());

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "decoding/host_port.h"
+#include "base/host_port.h"
 #include "decoding/load_state.h"
 #include "session/load_plan.h"
 

@@ -7,7 +7,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
+
+#include "base/errno_text.h"
 
 namespace tovrik {
 namespace {
@@ -54,7 +55,7 @@ ConfText ReadConfText(const std::filesystem::path& path) {
     const ssize_t n = ::read(fd, conf.text.data() + got, conf.text.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      conf.error = std::strerror(errno);
+      conf.error = ErrnoText(errno);
       break;
     }
     if (n == 0) break;

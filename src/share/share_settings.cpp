@@ -7,17 +7,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/ax25_address.h"
+#include "base/trim.h"
+
 namespace tovrik {
 namespace {
 
 constexpr std::uint32_t kMaxNorad = 999'999'999;
 constexpr int kMaxTimeoutSeconds = 600;
-
-std::string_view TrimSpaces(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -64,20 +61,6 @@ std::optional<double> ParseDegrees(std::string_view text) {
   return text.front() == '-' ? -value : value;
 }
 
-// "CALL" and an optional "-SSID" of 0..15.
-struct SplitCallsign {
-  std::string_view call;
-  std::optional<int> ssid;
-};
-
-std::optional<SplitCallsign> SplitSsid(std::string_view text) {
-  const std::size_t dash = text.find('-');
-  if (dash == std::string_view::npos) return SplitCallsign{text, std::nullopt};
-  const auto ssid = ParseCount(text.substr(dash + 1), 2);
-  if (!ssid || *ssid > 15) return std::nullopt;
-  return SplitCallsign{text.substr(0, dash), static_cast<int>(*ssid)};
-}
-
 bool IsHttpUrl(std::string_view url) {
   const auto hasScheme = [url](std::string_view scheme) {
     return url.size() > scheme.size() && SameKey(url.substr(0, scheme.size()), UpperCase(scheme));
@@ -111,7 +94,7 @@ std::optional<std::string_view> LineKey(std::string_view line) {
   if (line.empty() || line.front() == '#') return std::nullopt;
   const std::size_t equals = line.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
-  return TrimSpaces(line.substr(0, equals));
+  return Trim(line.substr(0, equals), " ");
 }
 
 std::optional<std::string_view> ShareKeyOf(std::string_view key) {
@@ -141,7 +124,7 @@ std::optional<std::string> ParseAx25Callsign(std::string_view text) {
   const auto split = SplitSsid(text);
   if (!split) return std::nullopt;
   const std::string_view call = split->call;
-  if (call.empty() || call.size() > 6 ||
+  if (call.empty() || call.size() > kAx25CallLength ||
       !std::all_of(call.begin(), call.end(), [](char c) { return IsLetter(c) || IsDigit(c); })) {
     return std::nullopt;
   }
@@ -154,7 +137,7 @@ std::optional<std::string> ApplyShareSetting(ShareSettings& settings, std::strin
                                              std::string_view value) {
   const auto known = ShareKeyOf(key);
   if (!known) return std::nullopt;
-  value = TrimSpaces(value);
+  value = Trim(value, " ");
   const std::string name(*known);
   const bool unset = value.empty();
   if (name == "SIDS_URL") {

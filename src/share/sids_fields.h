@@ -14,9 +14,6 @@
 
 namespace tovrik {
 
-// The program's version, sent as the "version" field.
-std::string_view ProgramVersion();
-
 // A receive time "YYYY-MM-DD HH:MM:SS" (UTC, a real calendar time) as ISO 8601 with
 // milliseconds and "Z": "2018-12-22T20:15:33.000Z". Nothing for any other text.
 std::optional<std::string> IsoTimestamp(std::string_view rxTime);

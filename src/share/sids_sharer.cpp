@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "decoding/live_decoder.h"
+#include "base/utc_time.h"
 
 namespace tovrik {
 namespace {

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "decoding/backoff.h"
+#include "base/backoff.h"
 #include "share/sids_transport.h"
 #include "share/spool_file.h"
 

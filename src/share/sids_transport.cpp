@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "base/trim.h"
+#include "base/version.h"
 #include "share/sids_fields.h"
 
 namespace tovrik {
@@ -36,10 +38,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 bool IsHtml(const char* contentType, std::string_view answer) {
   if (contentType != nullptr && StartsWithNoCase(contentType, "text/html")) return true;
-  while (!answer.empty() && (answer.front() == ' ' || answer.front() == '\n' ||
-                             answer.front() == '\r' || answer.front() == '\t')) {
-    answer.remove_prefix(1);
-  }
+  answer = Trim(answer, " \n\r\t");
   return StartsWithNoCase(answer, "<!doctype html") || StartsWithNoCase(answer, "<html");
 }
 
@@ -93,7 +92,7 @@ PostResult SidsTransport::Post(const std::string& url, std::string_view body,
   }
   Exchange exchange;
   char errorText[CURL_ERROR_SIZE] = "";
-  const std::string userAgent = "tovrik-decoder/" + std::string(ProgramVersion());
+  const std::string userAgent = "tovrik-decoder/" + std::string(kProgramVersion);
   curl_slist* headers =
       curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
   headers = curl_slist_append(headers, "Expect:");  // no "100 Continue" round trip

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 
-#include "decoding/obc_time.h"
+#include "base/errno_text.h"
+#include "base/utc_time.h"
 
 namespace tovrik {
 namespace {
@@ -24,8 +24,6 @@ constexpr std::string_view kTempPrefix = ".sids-spool-";
 constexpr std::string_view kTempSuffix = ".tmp";
 // A temporary file this old, and unlocked, was left by a program that died making it.
 constexpr auto kStaleTempAge = std::chrono::minutes(1);
-
-std::string Errno() { return std::strerror(errno); }
 
 // Writes all of `text`, retrying after interruptions.
 bool WriteAll(int fd, std::string_view text) {
@@ -51,14 +49,7 @@ void SyncFolder(const fs::path& folder) {
 
 // "20260112-101500123-4711": UTC time with milliseconds, and the process.
 std::string TimeAndProcessName() {
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-  const DateTime t = CivilFromUnixSeconds(ms / 1000);
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%04d%02d%02d-%02d%02d%02d%03d-%ld", t.year, t.month, t.day,
-                t.hour, t.minute, t.second, static_cast<int>(ms % 1000),
-                static_cast<long>(::getpid()));
-  return buffer;
+  return FileNameStampMs(UnixMillisecondsNow()) + "-" + std::to_string(::getpid());
 }
 
 bool SameFile(int fd, const fs::path& path) {
@@ -104,11 +95,11 @@ std::unique_ptr<SpoolFile> SpoolFile::Create(const fs::path& folder, std::string
   const fs::path path = folder / (std::string(kPrefix) + name + std::string(kSuffix));
   const int fd = ::open(temp.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
-    error = "cannot make " + temp.string() + ": " + Errno();
+    error = "cannot make " + temp.string() + ": " + ErrnoText(errno);
     return nullptr;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-    error = "cannot make " + path.string() + ": " + Errno();
+    error = "cannot make " + path.string() + ": " + ErrnoText(errno);
     ::unlink(temp.c_str());
     ::close(fd);
     return nullptr;
@@ -120,7 +111,7 @@ std::unique_ptr<SpoolFile> SpoolFile::Create(const fs::path& folder, std::string
 std::unique_ptr<SpoolFile> SpoolFile::Adopt(const fs::path& file, std::string& error) {
   const int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
-    if (errno != ENOENT) error = "cannot open " + file.string() + ": " + Errno();
+    if (errno != ENOENT) error = "cannot open " + file.string() + ": " + ErrnoText(errno);
     return nullptr;
   }
   // Held by a running program, or deleted by the one that held it until now.
@@ -135,7 +126,7 @@ std::unique_ptr<SpoolFile> SpoolFile::Adopt(const fs::path& file, std::string& e
     const ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      error = "cannot read " + file.string() + ": " + Errno();
+      error = "cannot read " + file.string() + ": " + ErrnoText(errno);
       return nullptr;
     }
     if (n == 0) break;
@@ -177,7 +168,7 @@ bool SpoolFile::Append(std::string_view lines, std::string& error) {
     // The end of a failed append is still there: a line feed closes it off as a damaged
     // line, which reading skips.
     if (!WriteAll(fd_, "\n")) {
-      error = "cannot write " + path_.string() + ": " + Errno();
+      error = "cannot write " + path_.string() + ": " + ErrnoText(errno);
       return false;
     }
     damagedTail_ = false;
@@ -188,7 +179,7 @@ bool SpoolFile::Append(std::string_view lines, std::string& error) {
     size_ += lines.size();
     return true;
   }
-  error = "cannot write " + path_.string() + ": " + Errno();
+  error = "cannot write " + path_.string() + ": " + ErrnoText(errno);
   if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0 || ::fdatasync(fd_) != 0) {
     damagedTail_ = true;
   }
@@ -198,7 +189,7 @@ bool SpoolFile::Append(std::string_view lines, std::string& error) {
 bool SpoolFile::Clear(std::string& error) {
   if (size_ == 0 && !damagedTail_) return true;
   if (::ftruncate(fd_, 0) != 0 || ::fsync(fd_) != 0) {
-    error = "cannot empty " + path_.string() + ": " + Errno();
+    error = "cannot empty " + path_.string() + ": " + ErrnoText(errno);
     return false;
   }
   size_ = 0;
@@ -218,11 +209,11 @@ bool AppendToSharedLog(const fs::path& path, std::string_view text, std::string&
   fs::create_directories(path.parent_path(), ec);
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
-    error = "cannot open " + path.string() + ": " + Errno();
+    error = "cannot open " + path.string() + ": " + ErrnoText(errno);
     return false;
   }
   const bool ok = ::flock(fd, LOCK_EX) == 0 && WriteAll(fd, text) && ::fdatasync(fd) == 0;
-  if (!ok) error = "cannot write " + path.string() + ": " + Errno();
+  if (!ok) error = "cannot write " + path.string() + ": " + ErrnoText(errno);
   ::close(fd);
   return ok;
 }

@@ -4,8 +4,6 @@
 #include <Qt>
 #include <algorithm>
 
-#include "decoding/fixed_decimal.h"
-
 namespace tovrik {
 
 QString PositionText(qint64 position, qint64 count) {
@@ -17,10 +15,6 @@ QString FrameCaption(const QString& caption, const QString& unit) {
   return caption + QStringLiteral(" (") + unit + u')';
 }
 
-QString ValueText(double value, const QString& decimalSeparator) {
-  return QString::fromStdString(FormatFixed(value, 2, decimalSeparator.toStdString()));
-}
-
 std::string_view RowLabel(std::string_view rxTime) {
   constexpr std::size_t kStart = 11;  // "YYYY-MM-DD " before the time
   constexpr std::size_t kLength = 8;  // "HH:MM:SS"
@@ -30,12 +24,9 @@ std::string_view RowLabel(std::string_view rxTime) {
 
 QString ChartTipText(qint64 position, std::string_view rxTime, const QString& value,
                      std::string_view unit) {
-  QString text = QStringLiteral("#%1  %2  %3")
-                     .arg(position)
-                     .arg(QString::fromLatin1(rxTime.data(), static_cast<qsizetype>(rxTime.size())))
-                     .arg(value);
+  QString text = QStringLiteral("#%1  %2  %3").arg(position).arg(Latin1(rxTime)).arg(value);
   if (!unit.empty()) {
-    text += u' ' + QString::fromLatin1(unit.data(), static_cast<qsizetype>(unit.size()));
+    text += u' ' + Latin1(unit);
   }
   return text;
 }

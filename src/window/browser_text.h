@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "layout/qt_text.h"  // ValueText
+
 namespace tovrik {
 
 // "#3 / 120": the browser position and the number of records.
@@ -13,10 +15,6 @@ QString PositionText(qint64 position, qint64 count);
 
 // "Batt Voltage (V)"; the caption alone when the unit is empty.
 QString FrameCaption(const QString& caption, const QString& unit);
-
-// A channel value as the value boxes show it: two decimals, halves away from zero, the given
-// decimal separator ("7.35", "-15.00").
-QString ValueText(double value, const QString& decimalSeparator);
 
 // The category label of a record in the chart: characters 12 to 19 of its receive time, the
 // "HH:MM:SS" of "YYYY-MM-DD HH:MM:SS"; empty for a receive time shorter than 12 characters.

@@ -8,8 +8,9 @@
 #include <cmath>
 #include <limits>
 
+#include "base/number_format.h"
 #include "decoding/channels.h"
-#include "decoding/fixed_decimal.h"
+#include "layout/qt_text.h"
 #include "layout/tooltip.h"
 #include "window/browser_text.h"
 
@@ -65,7 +66,7 @@ QString CategoryTicker::getTickLabel(double tick, const QLocale& /*locale*/, QCh
   const auto category = static_cast<std::int64_t>(std::llround(tick));
   if (category < 1 || category > static_cast<std::int64_t>(times_.size())) return {};
   const std::string_view label = RowLabel(times_[static_cast<std::size_t>(category - 1)].text());
-  return QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size()));
+  return Latin1(label);
 }
 
 QVector<double> CategoryTicker::createTickVector(double tickStep, const QCPRange& range) {

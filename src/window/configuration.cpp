@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "base/trim.h"
+
 namespace tovrik {
 namespace {
 
@@ -12,25 +14,26 @@ namespace {
 constexpr qint64 kMaxConfigurationBytes = 64 * 1024;
 
 // Spaces only: a tab around the key or the value is part of it.
-QStringView TrimSpaces(QStringView text) {
-  while (!text.isEmpty() && text.front() == u' ') text = text.sliced(1);
-  while (!text.isEmpty() && text.back() == u' ') text.chop(1);
-  return text;
+QString TrimSpaces(QStringView text) {
+  const QByteArray utf8 = text.toUtf8();
+  const std::string_view trimmed =
+      Trim(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), " ");
+  return QString::fromUtf8(trimmed.data(), static_cast<qsizetype>(trimmed.size()));
 }
 
 void ApplyLine(QStringView line, Configuration& config) {
   if (line.isEmpty() || line.front() == u'#') return;
   const qsizetype equals = line.indexOf(u'=');
   if (equals < 0) return;
-  const QStringView key = TrimSpaces(line.first(equals));
-  const QStringView value = TrimSpaces(line.sliced(equals + 1));
+  const QString key = TrimSpaces(line.first(equals));
+  const QString value = TrimSpaces(line.sliced(equals + 1));
   if (key.compare(u"IMAGE_PATH", Qt::CaseInsensitive) == 0) {
-    config.imagePath = value.toString();
+    config.imagePath = value;
     config.imagePathSet = true;
   } else if (key.compare(u"SCREENSHOT", Qt::CaseInsensitive) == 0) {
     config.screenshotVisible = value.compare(u"YES", Qt::CaseInsensitive) == 0;
   } else if (key.compare(u"TNC", Qt::CaseInsensitive) == 0) {
-    config.tncAddress = value.toString();
+    config.tncAddress = value;
   }
 }
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "about/info.h"
-#include "decoding/host_port.h"
+#include "base/host_port.h"
 #include "session/load_session.h"
 #include "window/file_chooser.h"
 #include "window/tnc_address_dialog.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "export/output_checks.h"
+#include "base/output_checks.h"
 #include "session/fs_path.h"
 
 namespace tovrik {

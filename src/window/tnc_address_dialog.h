@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <optional>
 
-#include "decoding/host_port.h"
+#include "base/host_port.h"
 
 class QDialogButtonBox;
 class QLineEdit;

@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "decoding/rx_time.h"
-
 namespace tovrik {
 namespace {
 
@@ -34,31 +32,6 @@ std::vector<TelemetryRecord> RecordsOf(const std::vector<Heard>& heard) {
   std::vector<TelemetryRecord> records;
   for (const Heard& h : heard) records.push_back(RecordOf(h));
   return records;
-}
-
-TEST(ParseRxTime, AcceptsOnlyRealDateTimesInTheReadersForm) {
-  const struct {
-    std::string_view text;
-    std::optional<std::int64_t> seconds;
-  } cases[] = {
-      {"1970-01-01 00:00:00", 0},
-      {"2018-12-22 20:15:33", 1545509733},
-      {"2018-12-22T20:15:33", 1545509733},
-      {"2024-02-29 23:59:59", 1709251199},
-      {"2023-02-29 12:00:00", std::nullopt},  // no leap year
-      {"2018-13-01 00:00:00", std::nullopt},
-      {"2018-12-22 24:00:00", std::nullopt},
-      {"2018-12-22 20:60:00", std::nullopt},
-      {"2018-12-22 20:15", std::nullopt},
-      {"2018-12-22 20:15:33Z", std::nullopt},
-      {"2018/12/22 20:15:33", std::nullopt},
-      {"2018-12-2a 20:15:33", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(ParseRxTime(c.text), c.seconds);
-  }
 }
 
 TEST(MergeDuplicates, KeepsEachTransmissionOnceAtItsEarliestReceiveTime) {

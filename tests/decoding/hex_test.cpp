@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/hex_digits.h"
+
 namespace tovrik {
 namespace {
 

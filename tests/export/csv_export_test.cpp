@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "decoding/fixed_decimal.h"
+#include "base/number_format.h"
 #include "decoding/kiss_reader.h"
 #include "support/fixtures.h"
 

@@ -11,9 +11,9 @@
 #include <functional>
 #include <random>
 
+#include "base/atomic_file.h"
 #include "decode_cli.h"
 #include "decoding/kiss_reader.h"
-#include "export/atomic_file.h"
 #include "export/tlm_report.h"
 #include "support/cli_run.h"
 #include "support/fixtures.h"

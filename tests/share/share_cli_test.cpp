@@ -17,6 +17,7 @@
 #include <regex>
 #include <sstream>
 
+#include "base/version.h"
 #include "decode_cli.h"
 #include "loopback_tnc.h"
 #include "share/spool_file.h"
@@ -130,7 +131,7 @@ TEST_F(ShareCli, DryRunOnTheExampleLogPrintsFieldsAServerAccepts) {
     EXPECT_EQ(b.at("locator"), "longLat");
     EXPECT_EQ(b.at("longitude"), "11.5761W");  // west of Greenwich: no minus sign, a W
     EXPECT_EQ(b.at("latitude"), "48.1372N");
-    EXPECT_EQ(b.at("version"), std::string(ProgramVersion()));
+    EXPECT_EQ(b.at("version"), std::string(kProgramVersion));
   }
   EXPECT_NE(
       run.err.find("dry run: " + std::to_string(blocks.size()) + " requests printed, nothing sent"),

@@ -2,6 +2,7 @@
 // hemispheres, the frame, the satellite's call sign, and the form encoding.
 #include <gtest/gtest.h>
 
+#include "base/version.h"
 #include "share/sids_fields.h"
 #include "support/fixtures.h"
 
@@ -50,10 +51,14 @@ TEST(SidsFields, OnlyTheSatellitesSourceCallSignMatches) {
   const testing::Bytes frame = testing::WorkedExample();  // CQ -> SAT1, SSID 0
   testing::Bytes ssid5 = frame;
   ssid5[13] = static_cast<std::uint8_t>((ssid5[13] & 0xE1) | (5 << 1));
+  // The source as the beacon decoder reads it, and the window shows it: 0x83 is a half
+  // between "A" and "B", which goes to the even "B".
+  testing::Bytes odd = frame;
+  odd[8] = 0x83;
   const std::tuple<const testing::Bytes*, std::string, bool> cases[] = {
       {&frame, "SAT1", true},   {&frame, "SAT1-5", false}, {&frame, "SAT", false},
       {&frame, "SAT12", false}, {&frame, "CQ", false},     {&ssid5, "SAT1-5", true},
-      {&ssid5, "SAT1", false},
+      {&ssid5, "SAT1", false},  {&odd, "SAT1", false},     {&odd, "SBT1", true},
   };
   for (const auto& [bytes, call, matches] : cases) {
     SCOPED_TRACE(call);
@@ -78,14 +83,14 @@ TEST(SidsFields, RequestHasEveryFieldInOrder) {
       {"locator", "longLat"},
       {"longitude", "11.5761W"},
       {"latitude", "48.1372N"},
-      {"version", std::string(ProgramVersion())},
+      {"version", std::string(kProgramVersion)},
   };
   EXPECT_EQ(fields, expected);
   EXPECT_EQ(FormEncode(fields),
             "noradID=43880&source=DL1ABC&timestamp=2018-12-22T20%3A15%3A33.000Z&frame=" +
                 std::string(testing::kWorkedExampleHex) +
                 "&locator=longLat&longitude=11.5761W&latitude=48.1372N&version=" +
-                std::string(ProgramVersion()));
+                std::string(kProgramVersion));
 }
 
 TEST(SidsFields, ABeaconIsSharedOnlyFromTheSatelliteAndWithACalendarTime) {

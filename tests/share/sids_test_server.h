@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/version.h"
 #include "share/sids_fields.h"
 #include "support/loopback.h"
 
@@ -158,7 +159,7 @@ class SidsTestServer {
     expect(field("locator") == "longLat", "locator");
     expect(field("longitude") == expected_.longitude, "longitude");
     expect(field("latitude") == expected_.latitude, "latitude");
-    expect(field("version") == std::string(ProgramVersion()), "version");
+    expect(field("version") == std::string(kProgramVersion), "version");
     std::lock_guard lock(mutex_);
     faults_.insert(faults_.end(), faults.begin(), faults.end());
   }

@@ -6,8 +6,8 @@
 #include <QString>
 #include <span>
 
+#include "base/atomic_file.h"
 #include "decoding/telemetry_record.h"
-#include "export/atomic_file.h"
 #include "window/plot/column_decimation.h"
 #include "window/plot/time_series.h"
 

@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "layout/qt_text.h"
 #include "window/plot/plot_exports.h"
 #include "window/plot/plot_texts.h"
 
@@ -63,9 +64,7 @@ void PlotOverTimeWindow::BuildControls() {
   for (std::size_t c = 0; c < kChannelCount; ++c) {
     const Channel& channel = kChannels[c];
     auto* item = new QListWidgetItem(
-        QStringLiteral("%1 (%2)").arg(QLatin1String(channel.caption.data(), channel.caption.size()),
-                                      QLatin1String(channel.unit.data(), channel.unit.size())),
-        channelList_);
+        QStringLiteral("%1 (%2)").arg(Latin1(channel.caption), Latin1(channel.unit)), channelList_);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     item->setCheckState(c == 0 ? Qt::Checked : Qt::Unchecked);
   }

@@ -1,19 +1,14 @@
 // Texts of the plot over time: see plot_texts.h.
 #include "window/plot/plot_texts.h"
 
-#include <QDateTime>
-#include <QTimeZone>
 #include <cmath>
 
+#include "base/utc_time.h"
 #include "decoding/channels.h"
-#include "decoding/fixed_decimal.h"
+#include "layout/qt_text.h"
 
 namespace tovrik {
 namespace {
-
-QString Latin1(std::string_view text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString CountOf(std::size_t count, const char* one, const char* many) {
   return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
@@ -28,8 +23,8 @@ QString PlotWindowTitle(const QString& loadName) {
 }
 
 QString TimeText(double seconds) {
-  return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(seconds)), QTimeZone::utc())
-      .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  if (!std::isfinite(seconds)) return {};
+  return QString::fromStdString(UtcText(static_cast<std::int64_t>(std::floor(seconds))));
 }
 
 QString LeftOffText(std::size_t count, TimeAxis axis) {
@@ -47,7 +42,7 @@ QString MergedText(std::size_t merged) {
 }
 
 QString ValueWithUnit(double value, std::string_view unit, const QString& decimalSeparator) {
-  QString text = QString::fromStdString(FormatFixed(value, 2, decimalSeparator.toStdString()));
+  QString text = ValueText(value, decimalSeparator);
   if (!unit.empty()) text += QLatin1Char(' ') + Latin1(unit);
   return text;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "layout/qt_text.h"
 #include "layout/tooltip.h"
 #include "window/plot/clipped_graph.h"
 #include "window/plot/column_decimation.h"
@@ -83,8 +84,7 @@ void StackedTimePlot::BuildRows(const std::vector<std::size_t>& channels) {
     time->setTicker(ticker_);
     time->setTickLabels(last);
     if (last && series_ != nullptr) time->setLabel(TimeAxisTitle(series_->axis()));
-    value->setLabel(QString::fromLatin1(kChannels[channel].unit.data(),
-                                        static_cast<qsizetype>(kChannels[channel].unit.size())));
+    value->setLabel(Latin1(kChannels[channel].unit));
     row.rect->setRangeDragAxes({time}, {});
     row.rect->setRangeZoomAxes({time}, {});
     row.rect->setRangeDrag(Qt::Horizontal);

@@ -3,12 +3,10 @@
 
 #include <algorithm>
 
-#include "decoding/rx_time.h"
+#include "base/utc_time.h"
 
 namespace tovrik {
 namespace {
-
-constexpr double kObcEpochUnixSeconds = 946728000;  // 2000-01-01 12:00:00
 
 bool Shown(std::span<const std::uint8_t> kept, std::size_t index) {
   return kept.empty() || (index < kept.size() && kept[index] != 0);
@@ -24,7 +22,7 @@ std::optional<double> TimeOf(const TelemetryRecord& record, TimeAxis axis) noexc
   }
   const std::optional<std::uint32_t> seconds = record.ObcSeconds();
   if (!seconds) return std::nullopt;
-  return kObcEpochUnixSeconds + *seconds;
+  return static_cast<double>(kObcEpochUnixSeconds) + *seconds;
 }
 
 void TimeSeries::Clear() {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/utc_time.h"
 #include "decoding/kiss_reader.h"
-#include "decoding/rx_time.h"
 #include "decoding/satnogs_csv_reader.h"
 #include "support/fixtures.h"
 #include "window/plot/plot_over_time_window.h"
@@ -19,10 +19,7 @@
 namespace tovrik::testing {
 
 // "YYYY-MM-DD HH:MM:SS" of `seconds` since 1970, UTC.
-inline std::string RxText(std::int64_t seconds) {
-  const DateTime dt = CivilFromUnixSeconds(seconds);
-  return FormatDateTime(dt, ObcTimeStyle::kFull);
-}
+inline std::string RxText(std::int64_t seconds) { return UtcText(seconds); }
 
 inline std::int64_t Seconds(std::string_view rxTime) { return ParseRxTime(rxTime).value(); }
 

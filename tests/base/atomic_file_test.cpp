@@ -1,4 +1,4 @@
-#include "export/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "export/pending_temporaries.h"
+#include "base/pending_temporaries.h"
 #include "support/as_nobody.h"
 #include "support/fixtures.h"
 

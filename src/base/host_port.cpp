@@ -1,22 +1,11 @@
 // Parsing "HOST:PORT": see host_port.h.
-#include "decoding/host_port.h"
+#include "base/host_port.h"
 
 #include <algorithm>
 
+#include "base/trim.h"
+
 namespace tovrik {
-namespace {
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-}  // namespace
 
 std::string HostPort::ToString() const {
   const bool bracketed = host.find(':') != std::string::npos;
@@ -24,7 +13,7 @@ std::string HostPort::ToString() const {
 }
 
 std::optional<HostPort> ParseHostPort(std::string_view text) {
-  text = Trimmed(text);
+  text = Trim(text);
   std::string_view host, port;
   if (text.starts_with('[')) {
     const std::size_t close = text.find("]:");
@@ -44,7 +33,7 @@ std::optional<HostPort> ParseHostPort(std::string_view text) {
   }
   unsigned number = 0;
   for (char c : port) number = number * 10 + static_cast<unsigned>(c - '0');
-  if (host.empty() || std::any_of(host.begin(), host.end(), IsBlank) || number < 1 ||
+  if (host.empty() || host.find_first_of(kBlanks) != std::string_view::npos || number < 1 ||
       number > 65535) {
     return std::nullopt;
   }

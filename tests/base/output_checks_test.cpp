@@ -1,4 +1,4 @@
-#include "export/output_checks.h"
+#include "base/output_checks.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "decoding/fixed_decimal.h"
+#include "base/number_format.h"
 
 #include <gtest/gtest.h>
 

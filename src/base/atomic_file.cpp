@@ -1,4 +1,4 @@
-#include "export/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -7,20 +7,18 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <random>
 #include <system_error>
 
-#include "export/pending_temporaries.h"
+#include "base/errno_text.h"
+#include "base/pending_temporaries.h"
 
 namespace tovrik {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ErrnoText(int error) { return std::strerror(error != 0 ? error : EIO); }
 
 // Holds off SIGINT and SIGTERM in this thread while it lives, so that a temporary file is
 // made and put on the pending list together, or not at all.

@@ -1,4 +1,4 @@
-#include "export/pending_temporaries.h"
+#include "base/pending_temporaries.h"
 
 #include <array>
 #include <atomic>

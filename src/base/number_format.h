@@ -18,6 +18,11 @@ std::string FormatFixed(double value, int decimals, std::string_view separator =
 // Appends what FormatFixed returns to `out`.
 void AppendFixed(std::string& out, double value, int decimals, std::string_view separator = ".");
 
+// A channel's value as the window, the plot, the report and the full CSV export write it:
+// two decimals (7.448 -> "7.45", -15 -> "-15.00").
+inline constexpr int kValueDecimals = 2;
+std::string FormatValue(double value, std::string_view separator = ".");
+
 // Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 double RoundHalfEven(double value) noexcept;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "export/output_checks.h"
+#include "base/output_checks.h"
 
 namespace tovrik {
 

@@ -1,12 +1,13 @@
-#include "export/output_checks.h"
+#include "base/output_checks.h"
 
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "base/errno_text.h"
 #define TOVRIK_HAVE_ACCESS 1
 #endif
 
@@ -23,7 +24,7 @@ std::string WriteAccessProblem(const fs::path& path, fs::perms permissions) {
   if ((permissions & kAnyWrite) == fs::perms::none) return "the file is read-only";
 #if TOVRIK_HAVE_ACCESS
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-    return std::strerror(errno != 0 ? errno : EACCES);
+    return ErrnoText(errno, EACCES);
   }
 #else
   (void)path;

@@ -1,9 +1,9 @@
 // The "HOST:PORT" parser both programs use, and the pause between retries.
-#include "decoding/host_port.h"
+#include "base/host_port.h"
 
 #include <gtest/gtest.h>
 
-#include "decoding/backoff.h"
+#include "base/backoff.h"
 
 namespace tovrik {
 namespace {

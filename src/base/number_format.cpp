@@ -1,4 +1,5 @@
-#include "decoding/fixed_decimal.h"
+// Number texts: see number_format.h.
+#include "base/number_format.h"
 
 #include <charconv>
 #include <cmath>
@@ -91,6 +92,10 @@ std::string FormatFixed(double value, int decimals, std::string_view separator) 
   std::string text;
   AppendFixed(text, value, decimals, separator);
   return text;
+}
+
+std::string FormatValue(double value, std::string_view separator) {
+  return FormatFixed(value, kValueDecimals, separator);
 }
 
 }  // namespace tovrik
