@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "decoding/input_kind.h"
-#include "share/log_beacons.h"
+#include "decoding/kiss_reader.h"
 #include "share/share_paths.h"
 #include "share/sids_fields.h"
 #include "share/sids_sharer.h"
@@ -185,6 +185,22 @@ class LiveShare::Impl {
   std::uint64_t offered_ = 0, otherSource_ = 0, withoutTime_ = 0;
 };
 
+namespace {
+
+// Offers the beacons of a log in batches.
+class BatchSink : public BeaconSink {
+ public:
+  explicit BatchSink(LiveShare::Impl& share) : share_(share) {}
+  void OnBeacon(const DecodedBeacon& beacon) override {
+    share_.Offer(beacon.frame(), beacon.rxTime(), true);
+  }
+
+ private:
+  LiveShare::Impl& share_;
+};
+
+}  // namespace
+
 OptionTaken TakeShareOption(std::span<const std::string> args, std::size_t& i,
                             ShareCliOptions& options, std::string& error) {
   const std::string& arg = args[i];
@@ -232,10 +248,17 @@ int RunShareFiles(std::span<const std::string> files, bool forceKiss,
   bool failed = false;
   for (const std::string& file : files) {
     const std::uint64_t otherBefore = share.otherSource(), untimedBefore = share.withoutTime();
-    const ReadResult result =
-        ReadLogBeacons(file, [&](std::span<const std::uint8_t> frame, std::string_view rxTime) {
-          share.Offer(frame, rxTime, true);
-        });
+    // Each log is read on its own: a receive time does not carry over into the next one.
+    LoadState state;
+    BatchSink sink(share);
+    BeaconSink* const sinks[] = {&sink};
+    const ReadResult result = DecodeKissFile(
+        file, state,
+        [&state](std::int64_t) {
+          state.Records.clear();  // offered already
+          return true;
+        },
+        sinks);
     share.Flush();
     if (!result.ok()) {
       std::fprintf(err, "tovrik-decode: %s could not be read: %s\n", file.c_str(),
@@ -274,8 +297,8 @@ std::unique_ptr<LiveShare> LiveShare::Start(const ShareCliOptions& options, std:
 LiveShare::LiveShare(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 LiveShare::~LiveShare() = default;
 
-void LiveShare::Offer(std::span<const std::uint8_t> frame, std::string_view rxTime) {
-  impl_->Offer(frame, rxTime, false);
+void LiveShare::OnBeacon(const DecodedBeacon& beacon) {
+  impl_->Offer(beacon.frame(), beacon.rxTime(), false);
 }
 
 }  // namespace tovrik

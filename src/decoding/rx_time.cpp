@@ -1,6 +1,8 @@
 // Receive times: see rx_time.h.
 #include "decoding/rx_time.h"
 
+#include <chrono>
+
 #include "decoding/obc_time.h"
 
 namespace tovrik {
@@ -41,6 +43,12 @@ std::optional<std::int64_t> ParseRxTime(std::string_view text) noexcept {
     return std::nullopt;
   }
   return UnixSecondsFromCivil(dt);
+}
+
+std::string UtcNowText() {
+  const auto now = std::chrono::system_clock::now();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch());
+  return FormatDateTime(CivilFromUnixSeconds(seconds.count()));
 }
 
 }  // namespace tovrik

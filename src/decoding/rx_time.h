@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tovrik {
@@ -11,5 +12,8 @@ namespace tovrik {
 // The seconds of a receive time written exactly "YYYY-MM-DD HH:MM:SS" (a "T" may stand for
 // the blank); nothing for any other text or for a date or time that does not exist.
 std::optional<std::int64_t> ParseRxTime(std::string_view text) noexcept;
+
+// The computer's clock in UTC as "YYYY-MM-DD HH:MM:SS".
+std::string UtcNowText();
 
 }  // namespace tovrik

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "decoding/live_decoder.h"
+#include "decoding/rx_time.h"
 
 namespace tovrik {
 namespace {
