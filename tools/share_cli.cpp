@@ -8,8 +8,8 @@
 #include "decoding/input_kind.h"
 #include "decoding/kiss_reader.h"
 #include "share/share_paths.h"
+#include "share/share_setup.h"
 #include "share/sids_fields.h"
-#include "share/sids_sharer.h"
 #include "stop_summary.h"
 
 namespace tovrik {
@@ -52,12 +52,9 @@ bool ResolveSettings(const ShareCliOptions& options, ShareSettings& settings, st
     if (auto error = ApplyShareSetting(settings, key, value)) errors.push_back(*error);
   }
   if (errors.empty()) {
-    const auto missing = MissingShareSettings(settings);
-    if (!missing.empty()) {
-      std::string names;
-      for (std::string_view name : missing)
-        names += (names.empty() ? "" : ", ") + std::string(name);
-      errors.push_back("sharing needs settings that are missing: " + names +
+    const ShareSetup setup = SetUpSharing(settings);
+    if (!setup.complete()) {
+      errors.push_back("sharing needs settings that are missing: " + setup.missing +
                        " (set them in conf.ini or with flags; see --help)");
     }
   }
@@ -87,13 +84,9 @@ class LiveShare::Impl {
       std::fprintf(err_, "tovrik-decode: no home folder to keep the sharing spool in\n");
       return false;
     }
-    SharerOptions options;
-    options.url = settings_.url;
-    options.folder = folder;
-    options.timeout = std::chrono::seconds(settings_.timeoutSeconds);
     std::FILE* err = err_;
     sharer_ = std::make_unique<SidsSharer>(
-        options,
+        SetUpSharing(settings_, folder).options,
         [](const ShareCounts& counts) {
           SetStopSummary(counts.shared, counts.waiting, counts.refused);
         },

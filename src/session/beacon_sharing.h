@@ -45,6 +45,7 @@ class BeaconSharing : public QObject, public BeaconSink {
   QString spoolFolder_;
   ShareSettings settings_;
   std::unique_ptr<SidsSharer> sharer_;
+  std::uint64_t generation_ = 0;  // names the sharer running; counts of earlier ones are dropped
 };
 
 }  // namespace tovrik

@@ -9,6 +9,7 @@
 
 #include "share/share_paths.h"
 #include "share/share_settings.h"
+#include "share/share_setup.h"
 #include "support/temp_dirs.h"
 
 namespace tovrik {
@@ -114,6 +115,29 @@ TEST(ShareSettings, MissingNamesWhatSharingStillNeeds) {
   settings.latitude = 0;  // zero is a position, not a missing one
   EXPECT_EQ(MissingShareSettings(settings),
             (std::vector<std::string_view>{"CALLSIGN", "LONGITUDE", "SAT_CALLSIGN"}));
+}
+
+// The one set-up every way of sharing starts from: what is missing as one text, else the
+// sharer's options from the settings.
+TEST(ShareSetup, NamesWhatIsMissingOrGivesTheSharersOptions) {
+  ShareSettings settings;
+  EXPECT_EQ(SetUpSharing(settings).missing, "NORAD, CALLSIGN, LATITUDE, LONGITUDE, SAT_CALLSIGN");
+  settings.norad = 1;
+  settings.callsign = "DL1ABC";
+  settings.latitude = 0;
+  settings.longitude = 0;
+  EXPECT_EQ(SetUpSharing(settings).missing, "SAT_CALLSIGN");
+  EXPECT_FALSE(SetUpSharing(settings).complete());
+
+  settings.satCallsign = "SAT1";
+  settings.url = "http://example.org/api/";
+  settings.timeoutSeconds = 7;
+  const ShareSetup setup = SetUpSharing(settings, "/var/spool/tovrik");
+  EXPECT_TRUE(setup.complete());
+  EXPECT_EQ(setup.missing, "");
+  EXPECT_EQ(setup.options.url, "http://example.org/api/");
+  EXPECT_EQ(setup.options.folder, "/var/spool/tovrik");
+  EXPECT_EQ(setup.options.timeout, std::chrono::seconds(7));
 }
 
 TEST(ShareSettings, UpdateKeepsOtherLinesAndTheLineEnds) {

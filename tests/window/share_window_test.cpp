@@ -3,12 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "session/beacon_sharing.h"
+#include "share/share_paths.h"
 #include "support/fixtures.h"
 #include "window/form1.h"
+#include "window/share_settings_dialog.h"
 #include "window_fixtures.h"
 
 namespace tovrik {
@@ -44,11 +54,71 @@ TEST(ShareWindowTest, TheCheckItemWaitsForCompleteSettings) {
   EXPECT_EQ(complete.form->windowTitle(), kForm1Caption.toString());
 }
 
-// Only the satellite's beacons with a receive time go to the spool; they wait there while
-// the server cannot be reached.
-TEST(ShareWindowTest, OnlyTheSatellitesTimedBeaconsAreSpooled) {
-  QTemporaryDir spool;
-  BeaconSharing sharing(spool.path());
+// The user's conf.ini holds `text` while it lives.
+class UserConf {
+ public:
+  explicit UserConf(std::string_view text) : path_(UserConfigFile()) {
+    std::filesystem::create_directories(path_.parent_path());
+    std::ofstream(path_) << text;
+  }
+  ~UserConf() { std::filesystem::remove(path_); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Opens "Sharing Settings...", lets `edit` change the dialog's fields and saves.
+bool SaveSharingSettings(Form1& form, const std::function<void(ShareSettingsDialog&)>& edit) {
+  bool saved = false;
+  QTimer editor;
+  QObject::connect(&editor, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<ShareSettingsDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    editor.stop();
+    edit(*dialog);
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+    saved = dialog->result() == QDialog::Accepted;
+  });
+  editor.start(10);
+  Child<QAction>(form, "MnuShareSettings")->trigger();
+  return saved;
+}
+
+// Fault: incomplete settings saved while sharing ran made the restart fail, but the title kept
+// the old counts and the check item, unchecked, stayed enabled with nothing said.
+TEST(ShareWindowTest, IncompleteSettingsSavedWhileSharingStopItAndSaySo) {
+  const UserConf conf(kCompleteSettings);
+  WindowUnderTest window;
+  QAction* item = Child<QAction>(*window.form, "MnuShareLive");
+  ASSERT_TRUE(item->isEnabled()) << item->toolTip().toStdString();
+  item->setChecked(true);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return window.form->windowTitle().endsWith("— shared 0, waiting 0, refused 0"); },
+      5000))
+      << window.form->windowTitle().toStdString();
+
+  ASSERT_TRUE(SaveSharingSettings(*window.form, [](ShareSettingsDialog& dialog) {
+    dialog.findChild<QLineEdit*>("callsign")->clear();
+  }));
+  QTest::qWait(200);  // counts still on their way from the sharer
+  EXPECT_FALSE(window.form->session().sharing().running());
+  EXPECT_EQ(window.form->windowTitle(), kForm1Caption.toString());
+  EXPECT_FALSE(item->isChecked());
+  EXPECT_FALSE(item->isEnabled());
+  EXPECT_TRUE(item->toolTip().contains("Sharing needs CALLSIGN")) << item->toolTip().toStdString();
+  EXPECT_TRUE(Child<QLineEdit>(*window.form, "Text4")->text().contains("CALLSIGN"));
+
+  // Complete again, it is offered again.
+  ASSERT_TRUE(SaveSharingSettings(*window.form, [](ShareSettingsDialog& dialog) {
+    dialog.findChild<QLineEdit*>("callsign")->setText("DL1ABC");
+  }));
+  EXPECT_TRUE(item->isEnabled());
+  EXPECT_FALSE(item->toolTip().contains("needs")) << item->toolTip().toStdString();
+  EXPECT_FALSE(item->isChecked());
+}
+
+// Complete settings of a server nobody listens on.
+ShareSettings UnreachableServerSettings() {
   ShareSettings settings;
   settings.url = "http://127.0.0.1:9/api/telemetry/";
   settings.norad = 99999;
@@ -56,8 +126,16 @@ TEST(ShareWindowTest, OnlyTheSatellitesTimedBeaconsAreSpooled) {
   settings.latitude = 48.1;
   settings.longitude = 11.5;
   settings.satCallsign = "SAT1";
+  return settings;
+}
+
+// Only the satellite's beacons with a receive time go to the spool; they wait there while
+// the server cannot be reached.
+TEST(ShareWindowTest, OnlyTheSatellitesTimedBeaconsAreSpooled) {
+  QTemporaryDir spool;
+  BeaconSharing sharing(spool.path());
   QString error;
-  ASSERT_TRUE(sharing.Start(settings, &error)) << error.toStdString();
+  ASSERT_TRUE(sharing.Start(UnreachableServerSettings(), &error)) << error.toStdString();
   QSignalSpy counts(&sharing, &BeaconSharing::countsChanged);
   const auto beacon = testing::ExampleBeacon();  // from SAT1
   sharing.Offer(beacon, "2018-12-22 20:15:33");
@@ -70,6 +148,20 @@ TEST(ShareWindowTest, OnlyTheSatellitesTimedBeaconsAreSpooled) {
   QTest::qWait(100);
   EXPECT_EQ(counts.last()[1].toULongLong(), 1u);  // waiting
   sharing.Stop();
+}
+
+// Fault: counts on their way from the sharer when it stopped still came, and put counts back
+// into the title of a window that no longer shared.
+TEST(ShareWindowTest, NoCountsComeAfterSharingStopped) {
+  QTemporaryDir spool;
+  BeaconSharing sharing(spool.path());
+  QString error;
+  ASSERT_TRUE(sharing.Start(UnreachableServerSettings(), &error)) << error.toStdString();
+  sharing.Offer(testing::ExampleBeacon(), "2018-12-22 20:15:33");  // its counts are on their way
+  sharing.Stop();
+  QSignalSpy counts(&sharing, &BeaconSharing::countsChanged);
+  QTest::qWait(200);
+  EXPECT_TRUE(counts.isEmpty());
 }
 
 TEST(ShareWindowTest, SharingRefusesToStartWithoutItsSettings) {
