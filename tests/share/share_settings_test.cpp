@@ -10,6 +10,7 @@
 #include "share/share_paths.h"
 #include "share/share_settings.h"
 #include "share/share_setup.h"
+#include "share_fixtures.h"
 #include "support/temp_dirs.h"
 
 namespace tovrik {
@@ -120,17 +121,9 @@ TEST(ShareSettings, MissingNamesWhatSharingStillNeeds) {
 // The one set-up every way of sharing starts from: what is missing as one text, else the
 // sharer's options from the settings.
 TEST(ShareSetup, NamesWhatIsMissingOrGivesTheSharersOptions) {
-  ShareSettings settings;
-  EXPECT_EQ(SetUpSharing(settings).missing, "NORAD, CALLSIGN, LATITUDE, LONGITUDE, SAT_CALLSIGN");
-  settings.norad = 1;
-  settings.callsign = "DL1ABC";
-  settings.latitude = 0;
-  settings.longitude = 0;
-  EXPECT_EQ(SetUpSharing(settings).missing, "SAT_CALLSIGN");
-  EXPECT_FALSE(SetUpSharing(settings).complete());
-
-  settings.satCallsign = "SAT1";
-  settings.url = "http://example.org/api/";
+  EXPECT_EQ(SetUpSharing(ShareSettings{}).missing,
+            "NORAD, CALLSIGN, LATITUDE, LONGITUDE, SAT_CALLSIGN");
+  ShareSettings settings = testing::StationSettings("http://example.org/api/");
   settings.timeoutSeconds = 7;
   const ShareSetup setup = SetUpSharing(settings, "/var/spool/tovrik");
   EXPECT_TRUE(setup.complete());
@@ -138,6 +131,10 @@ TEST(ShareSetup, NamesWhatIsMissingOrGivesTheSharersOptions) {
   EXPECT_EQ(setup.options.url, "http://example.org/api/");
   EXPECT_EQ(setup.options.folder, "/var/spool/tovrik");
   EXPECT_EQ(setup.options.timeout, std::chrono::seconds(7));
+
+  settings.satCallsign.clear();
+  EXPECT_FALSE(SetUpSharing(settings).complete());
+  EXPECT_EQ(SetUpSharing(settings).missing, "SAT_CALLSIGN");
 }
 
 TEST(ShareSettings, UpdateKeepsOtherLinesAndTheLineEnds) {

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "session/beacon_sharing.h"
+#include "share/share_fixtures.h"
 #include "share/share_paths.h"
 #include "support/fixtures.h"
 #include "window/form1.h"
@@ -32,6 +33,14 @@ constexpr char kCompleteSettings[] =
     "SIDS_URL=http://127.0.0.1:9/api/telemetry/\n"
     "NORAD=99999\nCALLSIGN=DL1ABC\nLATITUDE=48.1372\nLONGITUDE=-11.5761\nSAT_CALLSIGN=SAT1\n";
 
+// Waits until the title shows the counts of a sharing that has sent nothing yet.
+bool WaitForCountsInTitle(const Form1& form) {
+  const bool shown = QTest::qWaitFor(
+      [&] { return form.windowTitle().endsWith("— shared 0, waiting 0, refused 0"); }, 5000);
+  if (!shown) ADD_FAILURE() << form.windowTitle().toStdString();
+  return shown;
+}
+
 TEST(ShareWindowTest, TheCheckItemWaitsForCompleteSettings) {
   WindowUnderTest incomplete("NORAD=99999\n");
   QAction* item = Child<QAction>(*incomplete.form, "MnuShareLive");
@@ -45,10 +54,7 @@ TEST(ShareWindowTest, TheCheckItemWaitsForCompleteSettings) {
   EXPECT_TRUE(item->isEnabled());
   item->setChecked(true);
   EXPECT_TRUE(complete.form->session().sharing().running());
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return complete.form->windowTitle().endsWith("— shared 0, waiting 0, refused 0"); },
-      5000))
-      << complete.form->windowTitle().toStdString();
+  EXPECT_TRUE(WaitForCountsInTitle(*complete.form));
   item->setChecked(false);
   EXPECT_FALSE(complete.form->session().sharing().running());
   EXPECT_EQ(complete.form->windowTitle(), kForm1Caption.toString());
@@ -92,10 +98,7 @@ TEST(ShareWindowTest, IncompleteSettingsSavedWhileSharingStopItAndSaySo) {
   QAction* item = Child<QAction>(*window.form, "MnuShareLive");
   ASSERT_TRUE(item->isEnabled()) << item->toolTip().toStdString();
   item->setChecked(true);
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return window.form->windowTitle().endsWith("— shared 0, waiting 0, refused 0"); },
-      5000))
-      << window.form->windowTitle().toStdString();
+  ASSERT_TRUE(WaitForCountsInTitle(*window.form));
 
   ASSERT_TRUE(SaveSharingSettings(*window.form, [](ShareSettingsDialog& dialog) {
     dialog.findChild<QLineEdit*>("callsign")->clear();
@@ -117,25 +120,25 @@ TEST(ShareWindowTest, IncompleteSettingsSavedWhileSharingStopItAndSaySo) {
   EXPECT_FALSE(item->isChecked());
 }
 
-// Complete settings of a server nobody listens on.
-ShareSettings UnreachableServerSettings() {
-  ShareSettings settings;
-  settings.url = "http://127.0.0.1:9/api/telemetry/";
-  settings.norad = 99999;
-  settings.callsign = "DL1ABC";
-  settings.latitude = 48.1;
-  settings.longitude = 11.5;
-  settings.satCallsign = "SAT1";
-  return settings;
-}
+// Sharing with a server nobody listens on: whatever is shared stays waiting.
+struct UnreachableSharing {
+  ::testing::AssertionResult Start() {
+    QString error;
+    if (sharing.Start(testing::StationSettings("http://127.0.0.1:9/api/telemetry/"), &error))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << error.toStdString();
+  }
+
+  QTemporaryDir spool;
+  BeaconSharing sharing{spool.path()};
+};
 
 // Only the satellite's beacons with a receive time go to the spool; they wait there while
 // the server cannot be reached.
 TEST(ShareWindowTest, OnlyTheSatellitesTimedBeaconsAreSpooled) {
-  QTemporaryDir spool;
-  BeaconSharing sharing(spool.path());
-  QString error;
-  ASSERT_TRUE(sharing.Start(UnreachableServerSettings(), &error)) << error.toStdString();
+  UnreachableSharing unreachable;
+  ASSERT_TRUE(unreachable.Start());
+  BeaconSharing& sharing = unreachable.sharing;
   QSignalSpy counts(&sharing, &BeaconSharing::countsChanged);
   const auto beacon = testing::ExampleBeacon();  // from SAT1
   sharing.Offer(beacon, "2018-12-22 20:15:33");
@@ -153,10 +156,9 @@ TEST(ShareWindowTest, OnlyTheSatellitesTimedBeaconsAreSpooled) {
 // Fault: counts on their way from the sharer when it stopped still came, and put counts back
 // into the title of a window that no longer shared.
 TEST(ShareWindowTest, NoCountsComeAfterSharingStopped) {
-  QTemporaryDir spool;
-  BeaconSharing sharing(spool.path());
-  QString error;
-  ASSERT_TRUE(sharing.Start(UnreachableServerSettings(), &error)) << error.toStdString();
+  UnreachableSharing unreachable;
+  ASSERT_TRUE(unreachable.Start());
+  BeaconSharing& sharing = unreachable.sharing;
   sharing.Offer(testing::ExampleBeacon(), "2018-12-22 20:15:33");  // its counts are on their way
   sharing.Stop();
   QSignalSpy counts(&sharing, &BeaconSharing::countsChanged);
