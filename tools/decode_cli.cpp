@@ -13,7 +13,6 @@
 #include "decoding/duplicates.h"
 #include "decoding/input_kind.h"
 #include "decoding/kiss_reader.h"
-#include "decoding/live_decoder.h"
 #include "decoding/satnogs_csv_reader.h"
 #include "export/csv_export.h"
 #include "export/output_naming.h"
@@ -217,20 +216,19 @@ int RunLive(const HostPort& address, const CsvOptions& csv, std::FILE* out, std:
   };
   bool writeFailed = !write(CsvHeader(csv));
   LoadState state;
+  KissStreamDecoder decoder(state, UtcNowText);
+  if (share != nullptr) decoder.AddSink(*share);  // spooled before printed
   CsvLineWriter lines(csv);
-  std::string line;
-  LiveDecoder decoder(state, [&](const TelemetryRecord& record, FrameBytes frame) {
-    if (share != nullptr) share->Offer(frame, record.RxTime());  // spooled before printed
-    line.clear();
-    lines.AppendLine(line, record);
-    if (!writeFailed && !write(line)) writeFailed = true;
-  });
+  std::string text;
   int status = 0;
   if (!writeFailed) {
     TncSessionHooks hooks;
     hooks.onBytes = [&](std::span<const std::uint8_t> bytes) {
       decoder.Feed(bytes);
-      state.Records.clear();  // printed already; a long session keeps nothing
+      text.clear();
+      for (const TelemetryRecord& record : state.Records) lines.AppendLine(text, record);
+      state.Records.clear();  // a long session keeps nothing
+      if (!text.empty() && !writeFailed && !write(text)) writeFailed = true;
     };
     hooks.onConnectionLost = [&] { decoder.Restart(); };
     hooks.stopRequested = [&] { return writeFailed || (stopRequested && stopRequested()); };

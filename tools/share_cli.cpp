@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "decoding/input_kind.h"
-#include "share/log_beacons.h"
+#include "decoding/kiss_reader.h"
 #include "share/share_paths.h"
+#include "share/share_setup.h"
 #include "share/sids_fields.h"
-#include "share/sids_sharer.h"
 #include "stop_summary.h"
 
 namespace tovrik {
@@ -52,12 +52,9 @@ bool ResolveSettings(const ShareCliOptions& options, ShareSettings& settings, st
     if (auto error = ApplyShareSetting(settings, key, value)) errors.push_back(*error);
   }
   if (errors.empty()) {
-    const auto missing = MissingShareSettings(settings);
-    if (!missing.empty()) {
-      std::string names;
-      for (std::string_view name : missing)
-        names += (names.empty() ? "" : ", ") + std::string(name);
-      errors.push_back("sharing needs settings that are missing: " + names +
+    const ShareSetup setup = SetUpSharing(settings);
+    if (!setup.complete()) {
+      errors.push_back("sharing needs settings that are missing: " + setup.missing +
                        " (set them in conf.ini or with flags; see --help)");
     }
   }
@@ -87,13 +84,9 @@ class LiveShare::Impl {
       std::fprintf(err_, "tovrik-decode: no home folder to keep the sharing spool in\n");
       return false;
     }
-    SharerOptions options;
-    options.url = settings_.url;
-    options.folder = folder;
-    options.timeout = std::chrono::seconds(settings_.timeoutSeconds);
     std::FILE* err = err_;
     sharer_ = std::make_unique<SidsSharer>(
-        options,
+        SetUpSharing(settings_, folder).options,
         [](const ShareCounts& counts) {
           SetStopSummary(counts.shared, counts.waiting, counts.refused);
         },
@@ -185,6 +178,22 @@ class LiveShare::Impl {
   std::uint64_t offered_ = 0, otherSource_ = 0, withoutTime_ = 0;
 };
 
+namespace {
+
+// Offers the beacons of a log in batches.
+class BatchSink : public BeaconSink {
+ public:
+  explicit BatchSink(LiveShare::Impl& share) : share_(share) {}
+  void OnBeacon(const DecodedBeacon& beacon) override {
+    share_.Offer(beacon.frame(), beacon.rxTime(), true);
+  }
+
+ private:
+  LiveShare::Impl& share_;
+};
+
+}  // namespace
+
 OptionTaken TakeShareOption(std::span<const std::string> args, std::size_t& i,
                             ShareCliOptions& options, std::string& error) {
   const std::string& arg = args[i];
@@ -232,10 +241,17 @@ int RunShareFiles(std::span<const std::string> files, bool forceKiss,
   bool failed = false;
   for (const std::string& file : files) {
     const std::uint64_t otherBefore = share.otherSource(), untimedBefore = share.withoutTime();
-    const ReadResult result =
-        ReadLogBeacons(file, [&](std::span<const std::uint8_t> frame, std::string_view rxTime) {
-          share.Offer(frame, rxTime, true);
-        });
+    // Each log is read on its own: a receive time does not carry over into the next one.
+    LoadState state;
+    BatchSink sink(share);
+    BeaconSink* const sinks[] = {&sink};
+    const ReadResult result = DecodeKissFile(
+        file, state,
+        [&state](std::int64_t) {
+          state.Records.clear();  // offered already
+          return true;
+        },
+        sinks);
     share.Flush();
     if (!result.ok()) {
       std::fprintf(err, "tovrik-decode: %s could not be read: %s\n", file.c_str(),
@@ -274,8 +290,8 @@ std::unique_ptr<LiveShare> LiveShare::Start(const ShareCliOptions& options, std:
 LiveShare::LiveShare(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 LiveShare::~LiveShare() = default;
 
-void LiveShare::Offer(std::span<const std::uint8_t> frame, std::string_view rxTime) {
-  impl_->Offer(frame, rxTime, false);
+void LiveShare::OnBeacon(const DecodedBeacon& beacon) {
+  impl_->Offer(beacon.frame(), beacon.rxTime(), false);
 }
 
 }  // namespace tovrik

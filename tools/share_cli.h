@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "decoding/beacon_sink.h"
 #include "share/share_settings.h"
 
 namespace tovrik {
@@ -57,18 +58,18 @@ int RunShareFiles(std::span<const std::string> files, bool forceKiss,
                   const ShareCliOptions& options, std::FILE* out, std::FILE* err,
                   const std::function<bool()>& stopRequested);
 
-// Shares a live session's beacons as they arrive; the dry run prints to `err`, since the
-// CSV goes to standard output. Prints the counts when destroyed.
-class LiveShare {
+// Shares a live session's beacons as they arrive, as a sink of its decoder; the dry run
+// prints to `err`, since the CSV goes to standard output. Prints the counts when destroyed.
+class LiveShare : public BeaconSink {
  public:
   // Nothing, with the exit status in `status`, when the settings are bad or incomplete or
   // sharing cannot start (the message printed).
   static std::unique_ptr<LiveShare> Start(const ShareCliOptions& options, std::FILE* err,
                                           int& status);
-  ~LiveShare();
+  ~LiveShare() override;
 
-  // A beacon as it arrives: its 46-byte frame and receive time.
-  void Offer(std::span<const std::uint8_t> frame, std::string_view rxTime);
+  // A beacon as it arrives.
+  void OnBeacon(const DecodedBeacon& beacon) override;
 
   class Impl;
 

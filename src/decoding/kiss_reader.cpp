@@ -1,3 +1,4 @@
+// The KISS log reader and stream decoder: see kiss_reader.h.
 #include "decoding/kiss_reader.h"
 
 #include <new>
@@ -7,46 +8,120 @@
 #include "decoding/time_frame.h"
 
 namespace tovrik {
+namespace {
 
-KissFrameKind HandleKissFrame(FrameBytes frame, LoadState& state) {
-  if (frame.size() == kBinaryTimeFrameLength) {
-    if (auto text = BinaryTimeFrameText(frame)) {
-      state.LastRxTime = std::move(*text);
-      return KissFrameKind::kTime;
-    }
+constexpr std::uint8_t kKissDataCommand = 0x00;
+
+// The KISS command of a frame's first byte; the high nibble is the TNC's port.
+std::uint8_t CommandOf(FrameBytes frame) { return frame[0] & 0x0F; }
+
+}  // namespace
+
+// The rules are chosen once per chunk, not per frame.
+void KissStreamDecoder::Feed(std::span<const std::uint8_t> chunk) {
+  const auto overlong = [this](FrameBytes start) { OnOverlongFrame(start); };
+  if (live_) {
+    deframer_.Feed(
+        chunk, [this](FrameBytes frame) { OnLiveFrame(frame); }, overlong);
+  } else {
+    deframer_.Feed(
+        chunk, [this](FrameBytes frame) { OnFrame(frame); }, overlong);
   }
-  KissFrameKind kind =
-      TakeTextTimeFrame(frame, state) ? KissFrameKind::kTime : KissFrameKind::kOther;
-  if (frame.size() == kKissBeaconFrameLength) {
-    DecodeBeaconInto(frame.subspan<1, kBeaconLength>(), state.LastRxTime,
-                     state.Records.emplace_back());
-    kind = KissFrameKind::kBeacon;
-  }
-  return kind;
 }
 
-bool TakeTextTimeFrame(FrameBytes frame, LoadState& state) {
-  if (!IsTextTimeFrame(frame)) return false;
-  state.LastRxTime.assign(reinterpret_cast<const char*>(frame.data()) + 1, frame.size() - 1);
-  return true;
+void KissStreamDecoder::Finish() {
+  const auto overlong = [this](FrameBytes start) { OnOverlongFrame(start); };
+  if (live_) {
+    deframer_.Finish([this](FrameBytes frame) { OnLiveFrame(frame); }, overlong);
+  } else {
+    deframer_.Finish([this](FrameBytes frame) { OnFrame(frame); }, overlong);
+  }
+}
+
+void KissStreamDecoder::Restart() {
+  deframer_.Reset();
+  timeFromStream_ = false;
+}
+
+inline void KissStreamDecoder::AppendBeacon(FrameBytes frame) {
+  TelemetryRecord& record = state_.Records.emplace_back();
+  DecodeBeaconInto(frame.subspan<1, kBeaconLength>(), state_.LastRxTime, record);
+  ++beacons_;
+  if (!sinks_.empty()) HandOnBeacon(record, frame);
 }
 
 void KissStreamDecoder::OnFrame(FrameBytes frame) {
   ++frames_;
-  if (HandleKissFrame(frame, state_) == KissFrameKind::kBeacon) ++beacons_;
+  if (frame.size() == kBinaryTimeFrameLength && TakeBinaryTime(frame)) return;
+  const bool time = TakeTextTime(frame);
+  if (frame.size() == kKissBeaconFrameLength) {
+    AppendBeacon(frame);
+  } else if (time) {
+    TimeTaken(frame);
+  }
 }
 
-void KissStreamDecoder::OnOverlongFrame(FrameBytes start) { TakeTextTimeFrame(start, state_); }
-
-void KissStreamDecoder::Feed(std::span<const std::uint8_t> chunk) {
-  deframer_.Feed(
-      chunk, [this](FrameBytes frame) { OnFrame(frame); },
-      [this](FrameBytes start) { OnOverlongFrame(start); });
+void KissStreamDecoder::OnLiveFrame(FrameBytes frame) {
+  ++frames_;
+  const std::uint8_t command = CommandOf(frame);
+  if (command == kKissTimestampCommand) {
+    if (TakeBinaryTime(frame)) timeFromStream_ = true;
+    return;
+  }
+  if (command != kKissDataCommand) return;  // other commands are not received packets
+  const bool beacon = frame.size() == kKissBeaconFrameLength;
+  if (beacon && !timeFromStream_ && !IsTextTimeFrame(frame)) TakeClockTime();
+  const bool time = TakeTextTime(frame);
+  if (beacon) {
+    timeFromStream_ = false;
+    AppendBeacon(frame);
+  } else if (time) {
+    timeFromStream_ = true;
+    TimeTaken(frame);
+  }
 }
 
-void KissStreamDecoder::Finish() {
-  deframer_.Finish([this](FrameBytes frame) { OnFrame(frame); },
-                   [this](FrameBytes start) { OnOverlongFrame(start); });
+void KissStreamDecoder::OnOverlongFrame(FrameBytes start) {
+  if (live_ && CommandOf(start) != kKissDataCommand) return;
+  if (!TakeTextTime(start)) return;
+  timeFromStream_ = true;
+  TimeTaken(start);
+}
+
+bool KissStreamDecoder::TakeBinaryTime(FrameBytes frame) {
+  auto text = BinaryTimeFrameText(frame);
+  if (!text) return false;
+  state_.LastRxTime = std::move(*text);
+  TimeTaken(frame);
+  return true;
+}
+
+bool KissStreamDecoder::TakeTextTime(FrameBytes frame) {
+  if (!IsTextTimeFrame(frame)) return false;
+  state_.LastRxTime.assign(reinterpret_cast<const char*>(frame.data()) + 1, frame.size() - 1);
+  return true;
+}
+
+// The sinks get it as a text time frame, which is how the session's log keeps it.
+void KissStreamDecoder::TakeClockTime() {
+  state_.LastRxTime = clock_();
+  if (sinks_.empty()) return;
+  std::vector<std::uint8_t> timeFrame{kKissDataCommand};
+  timeFrame.insert(timeFrame.end(), state_.LastRxTime.begin(), state_.LastRxTime.end());
+  TimeTaken(timeFrame);
+}
+
+void KissStreamDecoder::TimeTaken(FrameBytes frame) {
+  if (!sinks_.empty()) HandOnTimeFrame(frame);
+}
+
+void KissStreamDecoder::HandOnBeacon(const TelemetryRecord& record, FrameBytes frame) {
+  const DecodedBeacon beacon{record, frame};
+  for (BeaconSink* sink : sinks_) sink->OnBeacon(beacon);
+}
+
+void KissStreamDecoder::HandOnTimeFrame(FrameBytes frame) {
+  for (BeaconSink* sink : sinks_) sink->OnTimeFrame(frame);
 }
 
 namespace {
@@ -56,8 +131,6 @@ void TakeCounts(const KissStreamDecoder& decoder, ReadResult& result) {
   result.beacons = decoder.beacons();
   result.droppedFrames = decoder.droppedFrames();
 }
-
-}  // namespace
 
 // Room for as many beacons as `bytes` of log can hold, so that the store grows without
 // moving; pages that stay unused cost address space only.
@@ -72,12 +145,15 @@ void ReserveFor(std::uint64_t bytes, LoadState& state) {
   }
 }
 
+}  // namespace
+
 ReadResult DecodeKissFile(const std::filesystem::path& path, LoadState& state,
-                          const Progress& progress) {
+                          const Progress& progress, std::span<BeaconSink* const> sinks) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
   if (!ec) ReserveFor(size, state);
   KissStreamDecoder decoder(state);
+  for (BeaconSink* sink : sinks) decoder.AddSink(*sink);
   std::int64_t done = 0;
   ReadResult result;
   try {

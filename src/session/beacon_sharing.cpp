@@ -1,11 +1,10 @@
 // Sharing the beacons of live sessions: see beacon_sharing.h.
 #include "session/beacon_sharing.h"
 
-#include <QStringList>
 #include <string>
-#include <vector>
 
 #include "session/fs_path.h"
+#include "share/share_setup.h"
 #include "share/sids_fields.h"
 
 namespace tovrik {
@@ -17,24 +16,24 @@ BeaconSharing::~BeaconSharing() { Stop(); }
 
 bool BeaconSharing::Start(const ShareSettings& settings, QString* error) {
   Stop();
-  const std::vector<std::string_view> missing = MissingShareSettings(settings);
-  if (!missing.empty()) {
-    QStringList names;
-    for (std::string_view name : missing) names.append(QString::fromLatin1(name));
-    if (error != nullptr) *error = tr("Sharing needs %1").arg(names.join(QStringLiteral(", ")));
+  const ShareSetup setup = SetUpSharing(settings, ToFsPath(spoolFolder_));
+  if (!setup.complete()) {
+    if (error != nullptr)
+      *error = tr("Sharing needs %1").arg(QString::fromStdString(setup.missing));
     return false;
   }
-  SharerOptions options;
-  options.url = settings.url;
-  options.folder = ToFsPath(spoolFolder_);
-  options.timeout = std::chrono::seconds(settings.timeoutSeconds);
-  // The sharer calls back on its own thread: the signals go out on this object's.
+  // The sharer calls back on its own thread: the signals go out on this object's. Counts
+  // still on their way when it stops are dropped, so that none outlive it.
+  const std::uint64_t generation = generation_;
   auto sharer = std::make_unique<SidsSharer>(
-      options,
-      [this](const ShareCounts& counts) {
+      setup.options,
+      [this, generation](const ShareCounts& counts) {
         QMetaObject::invokeMethod(
             this,
-            [this, counts] { emit countsChanged(counts.shared, counts.waiting, counts.refused); },
+            [this, generation, counts] {
+              if (generation == generation_)
+                emit countsChanged(counts.shared, counts.waiting, counts.refused);
+            },
             Qt::QueuedConnection);
       },
       [this](const std::string& text) {
@@ -44,6 +43,7 @@ bool BeaconSharing::Start(const ShareSettings& settings, QString* error) {
       });
   std::string reason;
   if (!sharer->Start(reason)) {
+    ++generation_;
     if (error != nullptr) *error = QString::fromStdString(reason);
     return false;
   }
@@ -54,7 +54,10 @@ bool BeaconSharing::Start(const ShareSettings& settings, QString* error) {
   return true;
 }
 
-void BeaconSharing::Stop() { sharer_.reset(); }
+void BeaconSharing::Stop() {
+  sharer_.reset();
+  ++generation_;
+}
 
 void BeaconSharing::Offer(std::span<const std::uint8_t> frame, std::string_view rxTime) {
   if (!sharer_) return;

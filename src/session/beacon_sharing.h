@@ -9,12 +9,14 @@
 #include <span>
 #include <string_view>
 
+#include "decoding/beacon_sink.h"
 #include "share/share_settings.h"
 #include "share/sids_sharer.h"
 
 namespace tovrik {
 
-class BeaconSharing : public QObject {
+// As a sink of a live session it offers every beacon it is handed.
+class BeaconSharing : public QObject, public BeaconSink {
   Q_OBJECT
 
  public:
@@ -32,6 +34,7 @@ class BeaconSharing : public QObject {
   // A beacon received live: spooled and sent when it is the satellite's and has a receive
   // time. `frame` is the 46-byte AX.25 frame.
   void Offer(std::span<const std::uint8_t> frame, std::string_view rxTime);
+  void OnBeacon(const DecodedBeacon& beacon) override { Offer(beacon.frame(), beacon.rxTime()); }
 
  signals:
   void countsChanged(quint64 shared, quint64 waiting, quint64 refused);
@@ -42,6 +45,7 @@ class BeaconSharing : public QObject {
   QString spoolFolder_;
   ShareSettings settings_;
   std::unique_ptr<SidsSharer> sharer_;
+  std::uint64_t generation_ = 0;  // names the sharer running; counts of earlier ones are dropped
 };
 
 }  // namespace tovrik

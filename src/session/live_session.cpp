@@ -17,8 +17,18 @@ QString LiveLogName(const QDateTime& startUtc) {
          QStringLiteral(".kss");
 }
 
+void LiveSession::LogSink::OnBeacon(const DecodedBeacon& beacon) {
+  AppendKissFrame(buffer, beacon.kissFrame);
+}
+
+void LiveSession::LogSink::OnTimeFrame(FrameBytes frame) { AppendKissFrame(buffer, frame); }
+
 LiveSession::LiveSession(HostPort address, QString logFolder, QObject* parent)
-    : QObject(parent), address_(std::move(address)), logFolder_(std::move(logFolder)) {
+    : QObject(parent),
+      address_(std::move(address)),
+      logFolder_(std::move(logFolder)),
+      decoder_(decoded_, UtcNowText) {
+  decoder_.AddSink(logSink_);
   retryTimer_.setSingleShot(true);
   connect(&retryTimer_, &QTimer::timeout, this, [this] {
     emit statusChanged(tr("Connecting to %1").arg(Name()));
@@ -36,14 +46,6 @@ LiveSession::LiveSession(HostPort address, QString logFolder, QObject* parent)
       emit statusChanged(tr("%1: %2; retrying in %3 s").arg(Name(), reason).arg(seconds));
     }
   });
-  // The log gets the frames as the TNC sent them, time frames whole, so that reading it
-  // back gives the records decoded here.
-  decoder_ = std::make_unique<LiveDecoder>(
-      decoded_, [this](const TelemetryRecord& record, std::span<const std::uint8_t> frame) {
-        if (beaconTap_) beaconTap_(record, frame);
-      });
-  decoder_->SetLogSink(
-      [this](std::span<const std::uint8_t> frame) { AppendKissFrame(logBuffer_, frame); });
 }
 
 LiveSession::~LiveSession() { Stop(); }
@@ -96,7 +98,7 @@ void LiveSession::Stop() {
 
 void LiveSession::OnConnected() {
   connected_ = true;
-  decoder_->Restart();
+  decoder_.Restart();
   emit statusChanged(tr("Connected to %1").arg(Name()));
 }
 
@@ -104,13 +106,14 @@ void LiveSession::OnReadyRead() {
   const QByteArray bytes = socket_.readAll();
   if (bytes.isEmpty()) return;
   backoff_.Succeeded();  // the TNC speaks: the next drop is retried soon again
-  decoder_->Feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                           static_cast<std::size_t>(bytes.size())));
-  if (!logBuffer_.empty()) {
-    const auto size = static_cast<qint64>(logBuffer_.size());
+  decoder_.Feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                          static_cast<std::size_t>(bytes.size())));
+  std::vector<std::uint8_t>& logBytes = logSink_.buffer;
+  if (!logBytes.empty()) {
+    const auto size = static_cast<qint64>(logBytes.size());
     const bool written =
-        log_.write(reinterpret_cast<const char*>(logBuffer_.data()), size) == size && log_.flush();
-    logBuffer_.clear();
+        log_.write(reinterpret_cast<const char*>(logBytes.data()), size) == size && log_.flush();
+    logBytes.clear();
     logged_ = true;
     if (!written && !logFailed_) {  // said once; the beacons still come in
       logFailed_ = true;

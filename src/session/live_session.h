@@ -1,6 +1,7 @@
 // A live session: beacons decoded from a TNC's KISS stream over TCP as they arrive, handed on
-// in batches, and written to a KISS log of the form the reader reads. A dropped connection
-// is retried with growing pauses until the session is stopped.
+// in batches and to the sinks its owner adds, and written to a KISS log of the form the
+// reader reads. A dropped connection is retried with growing pauses until the session is
+// stopped.
 #pragma once
 
 #include <QDateTime>
@@ -9,15 +10,13 @@
 #include <QString>
 #include <QTcpSocket>
 #include <QTimer>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <span>
+#include <cstdint>
 #include <vector>
 
 #include "base/backoff.h"
 #include "base/host_port.h"
-#include "decoding/live_decoder.h"
+#include "decoding/beacon_sink.h"
+#include "decoding/kiss_reader.h"
 #include "decoding/load_state.h"
 
 namespace tovrik {
@@ -44,9 +43,9 @@ class LiveSession : public QObject {
   const QString& logPath() const { return logPath_; }
   bool running() const { return running_; }
 
-  // Called for every beacon decoded, with its 46-byte frame, before it is handed on.
-  using BeaconTap = std::function<void(const TelemetryRecord&, std::span<const std::uint8_t>)>;
-  void SetBeaconTap(BeaconTap tap) { beaconTap_ = std::move(tap); }
+  // `sink` gets every beacon decoded, after the log and before the batch is handed on; it
+  // must outlive the session.
+  void AddSink(BeaconSink& sink) { decoder_.AddSink(sink); }
 
   // For tests: the pauses between connection attempts grow from `first` to at most `last`.
   void SetRetryPauses(int firstMs, int lastMs);
@@ -66,6 +65,14 @@ class LiveSession : public QObject {
   int ScheduleRetry();
   QString Name() const;
 
+  // The log gets the frames as the TNC sent them, time frames whole, so that reading it back
+  // gives the records decoded here.
+  struct LogSink : BeaconSink {
+    void OnBeacon(const DecodedBeacon& beacon) override;
+    void OnTimeFrame(FrameBytes frame) override;
+    std::vector<std::uint8_t> buffer;  // KISS bytes not yet written
+  };
+
   HostPort address_;
   LoadState decoded_;  // the stream's latest receive time, and the records not yet handed on
   QString logFolder_;
@@ -73,10 +80,9 @@ class LiveSession : public QObject {
   QFile log_;
   QTcpSocket socket_;
   QTimer retryTimer_;
-  std::unique_ptr<LiveDecoder> decoder_;
-  std::vector<std::uint8_t> logBuffer_;
+  LogSink logSink_;
+  KissStreamDecoder decoder_;
   Backoff backoff_;
-  BeaconTap beaconTap_;
   bool running_ = false;
   bool logFailed_ = false;  // a write to the log failed; said once
   bool connected_ = false;  // the socket reached the TNC since the last attempt began

@@ -76,9 +76,7 @@ bool LoadSession::Connect(const HostPort& address, QString* error) {
     return false;
   }
   live_ = session;
-  live_->SetBeaconTap([this](const TelemetryRecord& record, std::span<const std::uint8_t> frame) {
-    sharing_->Offer(frame, record.RxTime());  // spooled before it is shown
-  });
+  live_->AddSink(*sharing_);  // spooled before it is shown
   connect(live_, &LiveSession::recordsDecoded, this, [this](const RecordStore& records) {
     const auto first = static_cast<qsizetype>(store_.RecordCount());
     store_.Records.insert(store_.Records.end(), records.begin(), records.end());

@@ -10,6 +10,7 @@
 #include "session/beacon_sharing.h"
 #include "session/fs_path.h"
 #include "share/share_paths.h"
+#include "share/share_setup.h"
 #include "window/main_menu.h"
 #include "window/share_settings_dialog.h"
 
@@ -41,11 +42,10 @@ void ShareControl::ReadSettings() {
   settings_ = LoadShareSettings(ToFsPath(programFolder_), errors);
   QStringList problems;
   for (const std::string& error : errors) problems.append(QString::fromStdString(error));
-  const std::vector<std::string_view> missing = MissingShareSettings(settings_);
-  if (!missing.empty()) {
-    QStringList names;
-    for (std::string_view name : missing) names.append(QString::fromLatin1(name));
-    problems.append(tr("Sharing needs %1 (File > Sharing Settings...)").arg(names.join(", ")));
+  const ShareSetup setup = SetUpSharing(settings_);
+  if (!setup.complete()) {
+    problems.append(tr("Sharing needs %1 (File > Sharing Settings...)")
+                        .arg(QString::fromStdString(setup.missing)));
   }
   menu_.shareLive->setEnabled(problems.isEmpty() || sharing_.running());
   menu_.shareLive->setToolTip(problems.join(u'\n'));
@@ -55,17 +55,25 @@ void ShareControl::ReadSettings() {
 void ShareControl::OnToggled(bool on) {
   if (!on) {
     sharing_.Stop();
-    countsText_.clear();
-    emit countsChanged();
-    ReadSettings();
+    ShowStopped();
     return;
   }
   QString error;
   if (!sharing_.Start(settings_, &error)) {
-    const QSignalBlocker blocker(menu_.shareLive);
-    menu_.shareLive->setChecked(false);
+    {
+      const QSignalBlocker blocker(menu_.shareLive);
+      menu_.shareLive->setChecked(false);
+    }
+    ShowStopped();  // a restart that failed stopped what ran before it
     emit failed(error);
   }
+}
+
+// The title loses the counts; the item is offered again as the settings allow.
+void ShareControl::ShowStopped() {
+  countsText_.clear();
+  emit countsChanged();
+  ReadSettings();
 }
 
 void ShareControl::OnSettings() {

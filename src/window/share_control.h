@@ -36,6 +36,7 @@ class ShareControl : public QObject {
   void ReadSettings();
   void OnToggled(bool on);
   void OnSettings();
+  void ShowStopped();
 
   BeaconSharing& sharing_;
   const MainMenu& menu_;

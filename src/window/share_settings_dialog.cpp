@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "share/share_paths.h"
+#include "share/share_setup.h"
 
 namespace tovrik {
 namespace {
@@ -95,11 +96,10 @@ ShareSettings ShareSettingsDialog::FromFields(QStringList& errors) const {
 
 void ShareSettingsDialog::ShowMissing() {
   QStringList errors;
-  const auto missing = MissingShareSettings(FromFields(errors));
-  QStringList names;
-  for (std::string_view name : missing) names.append(QString::fromLatin1(name.data(), name.size()));
-  missing_->setText(names.isEmpty() ? tr("Complete: beacons can be shared.")
-                                    : tr("Sharing still needs: %1").arg(names.join(u", ")));
+  const ShareSetup setup = SetUpSharing(FromFields(errors));
+  missing_->setText(setup.complete()
+                        ? tr("Complete: beacons can be shared.")
+                        : tr("Sharing still needs: %1").arg(QString::fromStdString(setup.missing)));
 }
 
 bool ShareSettingsDialog::Save() {

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "decoding/kiss_deframer.h"
+#include "decoding/kiss_encoder.h"
 #include "decoding/kiss_reader.h"
 #include "support/fixtures.h"
+#include "support/recording_sink.h"
+#include "support/temp_dirs.h"
 
 namespace tovrik {
 namespace {
@@ -321,6 +324,46 @@ TEST(KissReader, ReadsTheBundledLogWithBinaryTimes) {
   ASSERT_EQ(state.RecordCount(), 12u);
   EXPECT_EQ(state.Records[0].RxTime(), "2025-06-01 14:02:07");
   EXPECT_EQ(state.Records[11].RxTime(), "2025-06-01 14:07:37");
+}
+
+// A file's sinks get every beacon the store gets, with the same receive time and the frame
+// as it came (its port kept), and every frame that set the time: written out again, those
+// frames give the same load.
+TEST(KissReader, SinksGetEveryBeaconWithItsReceiveTimeAndEveryTimeFrame) {
+  Bytes onPort1 = Concat({kFend, {0x10}, testing::KissEscape(WorkedExample()), kFend});
+  const std::string longTime =
+      "2021-05-05 05:05:05 " + std::string(KissDeframer::kMaxFrameLength, 'x');
+  const Bytes wire =
+      Concat({KissDataFrame(WorkedExample()), KissTimeFrame("2018-12-22 20:15:33 UTC"),
+              KissDataFrame(testing::Text("a packet")), onPort1, KissTimeFrame(longTime),
+              KissDataFrame(WorkedExample()), BinaryTimeFrame(1748786527250),
+              KissDataFrame(WorkedExample())});
+  testing::TempDir dir;
+  LoadState state;
+  testing::RecordingSink first, second;
+  BeaconSink* const sinks[] = {&first, &second};
+  const ReadResult result = DecodeKissFile(dir.Write("a.kss", wire), state, {}, sinks);
+  ASSERT_TRUE(result.ok());
+  ASSERT_EQ(state.RecordCount(), 4u);
+  ASSERT_EQ(first.beacons.size(), 4u);
+  for (std::size_t i = 0; i < state.RecordCount(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(first.beacons[i].rxTime, state.Records[i].RxTime());
+    EXPECT_EQ(first.beacons[i].kissFrame,
+              Concat({{static_cast<std::uint8_t>(i == 1 ? 0x10 : 0x00)}, WorkedExample()}));
+  }
+  EXPECT_EQ(first.beacons[2].rxTime, "2021-05-05 05:05:05");
+  EXPECT_EQ(first.frames, second.frames);
+
+  std::vector<std::uint8_t> log;
+  for (const Bytes& frame : first.frames) AppendKissFrame(log, frame);
+  LoadState again;
+  DecodeKissBytes(log, again);
+  EXPECT_EQ(again.LastRxTime, state.LastRxTime);
+  ASSERT_EQ(again.RecordCount(), state.RecordCount());
+  for (std::size_t i = 0; i < state.RecordCount(); ++i) {
+    EXPECT_EQ(again.Records[i].RxTime(), state.Records[i].RxTime()) << i;
+  }
 }
 
 }  // namespace

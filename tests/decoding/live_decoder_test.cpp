@@ -1,5 +1,4 @@
-#include "decoding/live_decoder.h"
-
+// The KISS stream decoder on a live stream from a TNC, and the sinks it hands beacons to.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -7,6 +6,7 @@
 #include "decoding/kiss_encoder.h"
 #include "decoding/kiss_reader.h"
 #include "support/fixtures.h"
+#include "support/recording_sink.h"
 
 namespace tovrik {
 namespace {
@@ -19,17 +19,16 @@ using testing::WorkedExample;
 
 struct Live {
   LoadState state;
-  std::vector<Bytes> logged;
-  std::vector<Bytes> logFrames;
-  LiveDecoder decoder{state,
-                      [this](const TelemetryRecord&, std::span<const std::uint8_t> frame) {
-                        logged.emplace_back(frame.begin(), frame.end());
-                      },
-                      [] { return std::string("2026-12-12 10:00:00"); }};
+  std::vector<Bytes> logged;  // the beacons' 46-byte frames
+  testing::CallingSink beacons{[this](const DecodedBeacon& beacon) {
+    logged.emplace_back(beacon.frame().begin(), beacon.frame().end());
+  }};
+  testing::RecordingSink log;
+  std::vector<Bytes>& logFrames = log.frames;
+  KissStreamDecoder decoder{state, [] { return std::string("2026-12-12 10:00:00"); }};
   Live() {
-    decoder.SetLogSink([this](std::span<const std::uint8_t> frame) {
-      logFrames.emplace_back(frame.begin(), frame.end());
-    });
+    decoder.AddSink(beacons);
+    decoder.AddSink(log);
   }
 };
 

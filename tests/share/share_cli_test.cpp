@@ -218,6 +218,23 @@ TEST_F(ShareCli, SharesALogsBeaconsThatCarryReceiveTimes) {
   EXPECT_TRUE(SpoolFile::List(DataFolder()).empty());
 }
 
+// Fault: a text time frame longer than a KISS frame is kept gave the file reader its receive
+// time, but --share FILE lost it, and counted its beacon as one without a receive time.
+TEST_F(ShareCli, ATimeFrameTooLongToKeepStillGivesASharedBeaconItsTime) {
+  const std::string longTime = testing::NumberedTime(0) + " " + std::string(70'000, 'x');
+  const fs::path file =
+      dir_.Write("long.kss", testing::Concat({testing::KissTimeFrame(longTime),
+                                              testing::KissDataFrame(testing::NumberedBeacon(0))}));
+  const auto run = Decode(Args({"--share", "--dry-run"}, Args(Station(), {file.string()})));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto blocks = Blocks(run.out);
+  ASSERT_EQ(blocks.size(), 1u) << run.err;
+  EXPECT_EQ(blocks[0].at("timestamp"), "2024-03-10T09:00:00.000Z");
+  EXPECT_NE(run.err.find("long.kss: 1 beacons, 1 to share (0 without a receive time"),
+            std::string::npos)
+      << run.err;
+}
+
 TEST_F(ShareCli, LiveDryRunPrintsTheRequestsBesideTheCsv) {
   testing::Bytes block;
   for (int n = 0; n < 2; ++n) {

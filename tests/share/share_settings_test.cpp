@@ -9,6 +9,8 @@
 
 #include "share/share_paths.h"
 #include "share/share_settings.h"
+#include "share/share_setup.h"
+#include "share_fixtures.h"
 #include "support/temp_dirs.h"
 
 namespace tovrik {
@@ -114,6 +116,25 @@ TEST(ShareSettings, MissingNamesWhatSharingStillNeeds) {
   settings.latitude = 0;  // zero is a position, not a missing one
   EXPECT_EQ(MissingShareSettings(settings),
             (std::vector<std::string_view>{"CALLSIGN", "LONGITUDE", "SAT_CALLSIGN"}));
+}
+
+// The one set-up every way of sharing starts from: what is missing as one text, else the
+// sharer's options from the settings.
+TEST(ShareSetup, NamesWhatIsMissingOrGivesTheSharersOptions) {
+  EXPECT_EQ(SetUpSharing(ShareSettings{}).missing,
+            "NORAD, CALLSIGN, LATITUDE, LONGITUDE, SAT_CALLSIGN");
+  ShareSettings settings = testing::StationSettings("http://example.org/api/");
+  settings.timeoutSeconds = 7;
+  const ShareSetup setup = SetUpSharing(settings, "/var/spool/tovrik");
+  EXPECT_TRUE(setup.complete());
+  EXPECT_EQ(setup.missing, "");
+  EXPECT_EQ(setup.options.url, "http://example.org/api/");
+  EXPECT_EQ(setup.options.folder, "/var/spool/tovrik");
+  EXPECT_EQ(setup.options.timeout, std::chrono::seconds(7));
+
+  settings.satCallsign.clear();
+  EXPECT_FALSE(SetUpSharing(settings).complete());
+  EXPECT_EQ(SetUpSharing(settings).missing, "SAT_CALLSIGN");
 }
 
 TEST(ShareSettings, UpdateKeepsOtherLinesAndTheLineEnds) {

@@ -8,11 +8,12 @@
 #include <mutex>
 #include <random>
 
-#include "decoding/live_decoder.h"
+#include "decoding/kiss_reader.h"
 #include "loopback_tnc.h"
 #include "share/sids_sharer.h"
 #include "share/spool_file.h"
 #include "share_fixtures.h"
+#include "support/recording_sink.h"
 #include "tnc_client.h"
 
 namespace tovrik {
@@ -143,13 +144,14 @@ TEST(SidsSharer, LiveSessionOf200BeaconsWithTheServerFailingAtRandom) {
   const ShareSettings settings = testing::StationSettings(server.url());
 
   LoadState state;
-  LiveDecoder decoder(state,
-                      [&](const TelemetryRecord& record, std::span<const std::uint8_t> frame) {
-                        if (!SourceIs(frame, settings.satCallsign)) return;
-                        const auto iso = IsoTimestamp(record.RxTime());
-                        ASSERT_TRUE(iso);
-                        recorded.sharer->Share(FormEncode(MakeSidsFields(settings, frame, *iso)));
-                      });
+  KissStreamDecoder decoder(state, UtcNowText);
+  testing::CallingSink share([&](const DecodedBeacon& beacon) {
+    if (!SourceIs(beacon.frame(), settings.satCallsign)) return;
+    const auto iso = IsoTimestamp(beacon.rxTime());
+    ASSERT_TRUE(iso);
+    recorded.sharer->Share(FormEncode(MakeSidsFields(settings, beacon.frame(), *iso)));
+  });
+  decoder.AddSink(share);
   std::atomic<bool> stop = false;
   std::FILE* log = std::tmpfile();
   std::thread session([&] {

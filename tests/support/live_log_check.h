@@ -10,7 +10,6 @@
 
 #include "decoding/kiss_encoder.h"
 #include "decoding/kiss_reader.h"
-#include "decoding/live_decoder.h"
 #include "decoding/obc_time.h"
 
 namespace tovrik::testing {
@@ -27,11 +26,15 @@ inline LiveAndLog DecodeLiveAndReadBackTheLog(std::span<const std::uint8_t> stre
                                               std::uint64_t seed) {
   LiveAndLog result;
   std::int64_t clockSeconds = 1893456000;  // 2030-01-01 00:00:00
-  LiveDecoder decoder(
-      result.live, [](const TelemetryRecord&, std::span<const std::uint8_t>) {},
-      [&] { return FormatDateTime(CivilFromUnixSeconds(clockSeconds++)); });
-  decoder.SetLogSink(
-      [&](std::span<const std::uint8_t> frame) { AppendKissFrame(result.log, frame); });
+  KissStreamDecoder decoder(result.live,
+                            [&] { return FormatDateTime(CivilFromUnixSeconds(clockSeconds++)); });
+  struct LogSink : BeaconSink {
+    explicit LogSink(std::vector<std::uint8_t>& log) : log_(log) {}
+    void OnBeacon(const DecodedBeacon& beacon) override { AppendKissFrame(log_, beacon.kissFrame); }
+    void OnTimeFrame(FrameBytes frame) override { AppendKissFrame(log_, frame); }
+    std::vector<std::uint8_t>& log_;
+  } logSink(result.log);
+  decoder.AddSink(logSink);
   std::mt19937_64 random(seed);
   const std::size_t largest = 1 + random() % 512;
   for (std::size_t at = 0; at < stream.size();) {

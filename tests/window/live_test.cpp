@@ -19,7 +19,7 @@
 #include <functional>
 #include <random>
 
-#include "decoding/live_decoder.h"
+#include "base/utc_time.h"
 #include "session/live_session.h"
 #include "support/temp_dirs.h"
 #include "window/channel_chart.h"
