@@ -148,14 +148,22 @@ void SidsSharer::Run() {
     if (!result.message.empty()) messages_.push_back("sharing: " + result.message);
     if (result.kind == PostResult::Kind::kRefused) LogRefusal(item, result);
     NoteAnswer(item,
-               result.kind == PostResult::Kind::kAccepted ? Answer::kAccepted : Answer::kRefused);
+               result.kind == PostResult::Kind::kAccepted ? Answer::kAccepted : Answer::kRefused,
+               lock);
   }
   lock.unlock();
   Notify();
 }
 
-// Notes the answer of the queue's first item in its spool; mutex_ held.
-void SidsSharer::NoteAnswer(const Item& item, Answer answer) {
+// Notes the answer of the queue's first item in its spool; `lock` holds mutex_. The counts
+// are said first, so that whoever sees the answer in the spool has seen them too: a stop
+// summary never says "waiting" of a beacon the spool has marked answered.
+void SidsSharer::NoteAnswer(const Item& item, Answer answer, std::unique_lock<std::mutex>& lock) {
+  queue_.pop_front();
+  ++(answer == Answer::kAccepted ? counts_.shared : counts_.refused);
+  lock.unlock();
+  Notify();
+  lock.lock();
   HeldSpool& held = *item.spool;
   std::string error;
   const auto mark = answer == Answer::kAccepted ? SpoolAnswer::kAccepted : SpoolAnswer::kRefused;
@@ -164,9 +172,7 @@ void SidsSharer::NoteAnswer(const Item& item, Answer answer) {
         "sharing: " + error +
         "; the answer could not be noted, so a later run may send the beacon again");
   }
-  queue_.pop_front();
   --held.waiting;
-  ++(answer == Answer::kAccepted ? counts_.shared : counts_.refused);
   if (held.waiting > 0) return;
   if (&held == &own_) {
     if (backlog_.empty() && !own_.file->Clear(error)) messages_.push_back("sharing: " + error);

@@ -94,7 +94,7 @@ class SidsSharer {
   // These four run with mutex_ held.
   void AdoptLeftovers();
   bool SpoolBacklog();
-  void NoteAnswer(const Item& item, Answer answer);
+  void NoteAnswer(const Item& item, Answer answer, std::unique_lock<std::mutex>& lock);
   void LogRefusal(const Item& item, const PostResult& result);
   // Hands the messages so far and changed counts to the callbacks; mutex_ not held.
   void Notify();
