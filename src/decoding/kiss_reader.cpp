@@ -46,6 +46,7 @@ void KissStreamDecoder::Restart() {
 inline void KissStreamDecoder::AppendBeacon(FrameBytes frame) {
   TelemetryRecord& record = state_.Records.emplace_back();
   DecodeBeaconInto(frame.subspan<1, kBeaconLength>(), state_.LastRxTime, record);
+  record.SetRxMillis(state_.lastRxMillis);
   ++beacons_;
   if (!sinks_.empty()) HandOnBeacon(record, frame);
 }
@@ -89,9 +90,10 @@ void KissStreamDecoder::OnOverlongFrame(FrameBytes start) {
 }
 
 bool KissStreamDecoder::TakeBinaryTime(FrameBytes frame) {
-  auto text = BinaryTimeFrameText(frame);
-  if (!text) return false;
-  state_.LastRxTime = std::move(*text);
+  auto time = BinaryTimeFrameTime(frame);
+  if (!time) return false;
+  state_.LastRxTime = std::move(time->text);
+  state_.lastRxMillis = time->millis;
   TimeTaken(frame);
   return true;
 }
@@ -99,12 +101,14 @@ bool KissStreamDecoder::TakeBinaryTime(FrameBytes frame) {
 bool KissStreamDecoder::TakeTextTime(FrameBytes frame) {
   if (!IsTextTimeFrame(frame)) return false;
   state_.LastRxTime.assign(reinterpret_cast<const char*>(frame.data()) + 1, frame.size() - 1);
+  state_.lastRxMillis.reset();
   return true;
 }
 
 // The sinks get it as a text time frame, which is how the session's log keeps it.
 void KissStreamDecoder::TakeClockTime() {
   state_.LastRxTime = clock_();
+  state_.lastRxMillis.reset();
   if (sinks_.empty()) return;
   std::vector<std::uint8_t> timeFrame{kKissDataCommand};
   timeFrame.insert(timeFrame.end(), state_.LastRxTime.begin(), state_.LastRxTime.end());

@@ -1,13 +1,15 @@
-// The state of one load: the records decoded so far, the latest receive time seen and the
-// line count of the last SatNOGS export read. A load starts from a fresh LoadState; its
-// owner hands it on whole once the load is done.
+// The state of one load: the records decoded so far, the latest receive time seen, the
+// stations the records name and the line count of the last SatNOGS export read. A load
+// starts from a fresh LoadState; its owner hands it on whole once the load is done.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "decoding/record_allocator.h"
+#include "decoding/station_table.h"
 #include "decoding/telemetry_record.h"
 
 namespace tovrik {
@@ -18,6 +20,8 @@ struct LoadState {
   RecordStore Records;            // in decoding order
   std::string LastRxTime;         // carries over between the files of one load
   std::int32_t TotalRecords = 0;  // lines of the last SatNOGS export read; -1: empty/unreadable
+  std::optional<std::uint16_t> lastRxMillis;  // the milliseconds of LastRxTime, when it had them
+  StationTable stations;                      // the stations the records' indices name
 
   std::size_t RecordCount() const noexcept { return Records.size(); }
 };

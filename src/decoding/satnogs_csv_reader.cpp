@@ -8,6 +8,7 @@
 
 #include "base/hex_digits.h"
 #include "base/number_format.h"
+#include "base/trim.h"
 #include "decoding/backward_lines.h"
 #include "decoding/beacon_decoder.h"
 #include "decoding/file_chunks.h"
@@ -157,11 +158,29 @@ std::string_view SatnogsHexField(std::string_view line) noexcept {
   return hex.substr(0, hex.find('|'));
 }
 
+std::string_view SatnogsObserver(std::string_view line) noexcept {
+  const std::string_view hex = SatnogsHexField(line);
+  if (hex.empty()) return {};
+  std::string_view rest = line.substr(kHexStart + hex.size());
+  while (!rest.empty()) {
+    const std::size_t bar = rest.rfind('|');
+    const std::string_view field = Trim(rest.substr(bar + 1));
+    if (!field.empty()) return field;
+    if (bar == std::string_view::npos || bar == 0) break;
+    rest = rest.substr(0, bar);
+  }
+  return {};
+}
+
 bool HandleSatnogsLine(std::string_view line, LoadState& state) {
   state.LastRxTime.assign(line.substr(0, kTimeLength));
+  state.lastRxMillis.reset();
   const std::string_view hex = SatnogsHexField(line);
   if (!HoldsBeacon(hex)) return false;
-  DecodeLineInto(line, hex, state.Records.emplace_back());
+  TelemetryRecord& record = state.Records.emplace_back();
+  DecodeLineInto(line, hex, record);
+  const std::string_view observer = SatnogsObserver(line);
+  record.SetStation(state.stations.IndexOf(observer.empty() ? kSatnogsStation : observer));
   return true;
 }
 

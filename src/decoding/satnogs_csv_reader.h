@@ -15,8 +15,13 @@ namespace tovrik {
 // The hex field of a line: from its 21st character up to the first "|" at or after it.
 std::string_view SatnogsHexField(std::string_view line) noexcept;
 
+// The station that received a line's frame: the last non-empty "|" field after the hex
+// field, trimmed of blanks ("...|HEX|0|DL1ABC-JN58" -> "DL1ABC-JN58"); empty when none.
+std::string_view SatnogsObserver(std::string_view line) noexcept;
+
 // Works one line (without its line end) into the load: LastRxTime = its first 19
-// characters; a hex field of 91 to 93 digits (46 bytes, halves to even) is decoded.
+// characters; a hex field of 91 to 93 digits (46 bytes, halves to even) is decoded, its
+// station the line's observer (kSatnogsStation when it names none).
 // Returns true when it appended a record.
 bool HandleSatnogsLine(std::string_view line, LoadState& state);
 

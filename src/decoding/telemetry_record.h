@@ -1,5 +1,6 @@
-// One decoded beacon as the store keeps it: call signs, receive time, on-board time and
-// the seven channel values. Held compactly, since a load may hold millions of them.
+// One decoded beacon as the store keeps it: call signs, receive time (with its milliseconds
+// where the source has them), the station that received it, on-board time and the seven
+// channel values. Held compactly, since a load may hold millions of them.
 #pragma once
 
 #include <algorithm>
@@ -15,7 +16,7 @@
 namespace tovrik {
 
 // The seven channel values of a beacon in engineering units. They are kept as the raw bytes
-// the beacon carried and converted when read, which keeps a record at 48 bytes.
+// the beacon carried and converted when read, which keeps a record small.
 struct ChannelValues {
   std::array<std::uint8_t, kChannelCount> raw{};
 
@@ -33,6 +34,14 @@ struct TelemetryRecord {
 
   std::string_view Callsigns() const noexcept { return {callsigns_.data(), callsigns_.size()}; }
   std::string_view RxTime() const noexcept { return {rxTime_.data(), rxTimeLength_}; }
+  // The milliseconds of the receive time (0..999), where its source had them: a binary time
+  // frame, a SatNOGS DB timestamp. The texts of the receive time have no room for them.
+  std::optional<std::uint16_t> RxMillis() const noexcept {
+    if (rxMillis_ == kNoMillis) return std::nullopt;
+    return rxMillis_;
+  }
+  // The station that received the beacon: an index into its load's StationTable.
+  std::uint16_t Station() const noexcept { return station_; }
   // On-board seconds since 2000-01-01 12:00:00, when they form a date-time.
   std::optional<std::uint32_t> ObcSeconds() const noexcept {
     if (!hasObcTime_) return std::nullopt;
@@ -49,19 +58,28 @@ struct TelemetryRecord {
     rxTimeLength_ = static_cast<std::uint8_t>(std::min(text.size(), kMaxRxTimeLength));
     std::copy_n(text.data(), rxTimeLength_, rxTime_.data());
   }
+  // Keeps milliseconds of 0..999; anything else is none.
+  void SetRxMillis(std::optional<std::uint16_t> millis) noexcept {
+    rxMillis_ = millis && *millis < 1000 ? *millis : kNoMillis;
+  }
+  void SetStation(std::uint16_t station) noexcept { station_ = station; }
   void SetObcSeconds(std::optional<std::uint32_t> seconds) noexcept {
     hasObcTime_ = seconds.has_value();
     obcSeconds_ = seconds.value_or(0);
   }
 
  private:
+  static constexpr std::uint16_t kNoMillis = 0xFFFF;
+
   std::array<char, kCallsignsLength> callsigns_{};
   std::array<char, kMaxRxTimeLength> rxTime_{};
   std::uint8_t rxTimeLength_ = 0;
   bool hasObcTime_ = false;
   std::uint32_t obcSeconds_ = 0;
+  std::uint16_t rxMillis_ = kNoMillis;
+  std::uint16_t station_ = 0;
 };
 
-static_assert(sizeof(TelemetryRecord) == 48, "a load may hold millions of records");
+static_assert(sizeof(TelemetryRecord) == 52, "a load may hold millions of records");
 
 }  // namespace tovrik

@@ -24,7 +24,7 @@ bool IsTextTimeFrame(std::span<const std::uint8_t> frame) noexcept {
   return !frame.empty() && StartsWithDateTime(frame.subspan(1));
 }
 
-std::optional<std::string> BinaryTimeFrameText(std::span<const std::uint8_t> frame) {
+std::optional<BinaryTime> BinaryTimeFrameTime(std::span<const std::uint8_t> frame) {
   if (frame.size() != kBinaryTimeFrameLength || (frame[0] & 0x0F) != kKissTimestampCommand) {
     return std::nullopt;
   }
@@ -34,7 +34,14 @@ std::optional<std::string> BinaryTimeFrameText(std::span<const std::uint8_t> fra
   constexpr std::uint64_t kLastSecond = 253402300799;  // 9999-12-31 23:59:59
   const std::uint64_t seconds = milliseconds / 1000;
   if (seconds > kLastSecond) return std::nullopt;
-  return UtcText(static_cast<std::int64_t>(seconds));
+  return BinaryTime{UtcText(static_cast<std::int64_t>(seconds)),
+                    static_cast<std::uint16_t>(milliseconds % 1000)};
+}
+
+std::optional<std::string> BinaryTimeFrameText(std::span<const std::uint8_t> frame) {
+  auto time = BinaryTimeFrameTime(frame);
+  if (!time) return std::nullopt;
+  return std::move(time->text);
 }
 
 }  // namespace tovrik

@@ -26,4 +26,11 @@ inline constexpr std::size_t kBinaryTimeFrameLength = 9;  // the command byte an
 // UTC; nothing for any other frame, or a time past the year 9999.
 std::optional<std::string> BinaryTimeFrameText(std::span<const std::uint8_t> frame);
 
+// The same time with its milliseconds: the text and the milliseconds within its second.
+struct BinaryTime {
+  std::string text;
+  std::uint16_t millis = 0;
+};
+std::optional<BinaryTime> BinaryTimeFrameTime(std::span<const std::uint8_t> frame);
+
 }  // namespace tovrik

@@ -297,17 +297,19 @@ Bytes BinaryTimeFrame(std::uint64_t milliseconds, std::uint8_t command = 0x09) {
 }
 
 TEST(KissReader, TakesBinaryTimeFramesAsReceiveTimes) {
+  // The text has no room for the milliseconds; the record keeps them beside it.
   const struct {
     Bytes frame;
     std::string_view rxTime;
+    std::optional<std::uint16_t> millis;
   } cases[] = {
-      {BinaryTimeFrame(0), "1970-01-01 00:00:00"},
-      {BinaryTimeFrame(1748786527250), "2025-06-01 14:02:07"},  // milliseconds are cut off
-      {BinaryTimeFrame(1545509733999), "2018-12-22 20:15:33"},
-      {BinaryTimeFrame(1748786527250, 0x19), "2025-06-01 14:02:07"},  // port 1
-      {BinaryTimeFrame(253402300799999), "9999-12-31 23:59:59"},
-      {BinaryTimeFrame(253402300800000), ""},      // past the year 9999: not a time
-      {BinaryTimeFrame(1748786527250, 0x00), ""},  // a data frame of 8 bytes
+      {BinaryTimeFrame(0), "1970-01-01 00:00:00", 0},
+      {BinaryTimeFrame(1748786527250), "2025-06-01 14:02:07", 250},
+      {BinaryTimeFrame(1545509733999), "2018-12-22 20:15:33", 999},
+      {BinaryTimeFrame(1748786527250, 0x19), "2025-06-01 14:02:07", 250},  // port 1
+      {BinaryTimeFrame(253402300799999), "9999-12-31 23:59:59", 999},
+      {BinaryTimeFrame(253402300800000), "", std::nullopt},      // past the year 9999: not a time
+      {BinaryTimeFrame(1748786527250, 0x00), "", std::nullopt},  // a data frame of 8 bytes
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rxTime);
@@ -315,7 +317,21 @@ TEST(KissReader, TakesBinaryTimeFramesAsReceiveTimes) {
         DecodeWire(Concat({c.frame, testing::KissDataFrame(testing::WorkedExample())}));
     ASSERT_EQ(state.RecordCount(), 1u);
     EXPECT_EQ(state.Records[0].RxTime(), c.rxTime);
+    EXPECT_EQ(state.Records[0].RxMillis(), c.millis);
   }
+}
+
+// A text time frame after a binary one has no milliseconds: the later beacon must not keep
+// the earlier frame's.
+TEST(KissReader, ATextTimeFrameEndsTheMillisecondsOfABinaryOne) {
+  const LoadState state = DecodeWire(
+      Concat({BinaryTimeFrame(1748786527250), testing::KissDataFrame(testing::WorkedExample()),
+              testing::KissTimeFrame("2025-06-01 14:02:09"),
+              testing::KissDataFrame(testing::WorkedExample())}));
+  ASSERT_EQ(state.RecordCount(), 2u);
+  EXPECT_EQ(state.Records[0].RxMillis(), 250);
+  EXPECT_EQ(state.Records[1].RxMillis(), std::nullopt);
+  EXPECT_EQ(state.Records[1].Station(), kOwnStation);
 }
 
 TEST(KissReader, ReadsTheBundledLogWithBinaryTimes) {

@@ -158,6 +158,36 @@ TEST(SatnogsCsv, TheFrameFieldEndsAtTheFirstBarFromItsFirstCharacterOn) {
   EXPECT_EQ(RxTimes(state), (std::vector<std::string>{kT2}));
 }
 
+// Each beacon keeps the station that heard it: the line's last non-empty field after the
+// frame, or the network's name when the line names none.
+TEST(SatnogsCsv, KeepsTheObserverOfEachLineAsItsStation) {
+  const struct {
+    std::string tail;
+    std::string_view observer;
+  } cases[] = {
+      {"", ""},
+      {"|", ""},
+      {"|DL1ABC-JN58", "DL1ABC-JN58"},
+      {"|0|DL1ABC-JN58| ", "DL1ABC-JN58"},
+      {"|DL1ABC-JN58||", "DL1ABC-JN58"},
+      {"| OK1XYZ-JO70 |2", "2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    EXPECT_EQ(SatnogsObserver(kT3 + "|" + kHex + c.tail), c.observer);
+  }
+  LoadState state;
+  DecodeSatnogsText(kT3 + "|" + kHex + "|OK1XYZ-JO70\r\n" + kT2 + "|" + kHex + "\r\n" + kT1 + "|" +
+                        kHex + "|OK1XYZ-JO70\r\n",
+                    state);
+  ASSERT_EQ(state.RecordCount(), 3u);
+  const auto name = [&](std::size_t i) { return state.stations.Name(state.Records[i].Station()); };
+  EXPECT_EQ(name(0), "OK1XYZ-JO70");
+  EXPECT_EQ(name(1), kSatnogsStation);
+  EXPECT_EQ(state.Records[2].Station(), state.Records[0].Station());
+  EXPECT_EQ(state.Records[0].RxMillis(), std::nullopt);
+}
+
 // The file is read backwards in blocks; a consumer may take the records out after each
 // block, so that a big export never sits in memory whole.
 TEST(SatnogsCsv, ReadsAFileBackwardsAndLetsTheRecordsBeTakenAsTheyCome) {

@@ -1,0 +1,46 @@
+// The stations of a load: one index per name, the own station first.
+#include "decoding/station_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tovrik {
+namespace {
+
+TEST(StationTable, GivesEachNameOneIndexAndTheOwnStationZero) {
+  StationTable table;
+  EXPECT_EQ(table.IndexOf(""), kOwnStation);
+  const std::uint16_t a = table.IndexOf("DL1ABC-JN58");
+  const std::uint16_t b = table.IndexOf("OK1XYZ-JO70");
+  EXPECT_NE(a, kOwnStation);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(table.IndexOf("DL1ABC-JN58"), a);  // after another name, not only in a run
+  EXPECT_EQ(table.Name(a), "DL1ABC-JN58");
+  EXPECT_EQ(table.Name(kOwnStation), "");
+  EXPECT_EQ(table.Name(9999), "");
+  EXPECT_EQ(table.size(), 3u);
+}
+
+// Outside input names the stations: a huge name or a flood of names must not grow the
+// table without bound, or give a new name the index of another station.
+TEST(StationTable, CutsLongNamesAndSharesTheLastIndexWhenFull) {
+  StationTable table;
+  const std::string longName(1000, 'X');
+  const std::uint16_t cut = table.IndexOf(longName);
+  EXPECT_EQ(table.Name(cut).size(), StationTable::kMaxNameLength);
+  EXPECT_EQ(table.IndexOf(longName.substr(0, StationTable::kMaxNameLength)), cut);
+  for (std::size_t i = 0; table.size() < StationTable::kMaxStations; ++i) {
+    table.IndexOf("S" + std::to_string(i));
+  }
+  const std::uint16_t first = table.IndexOf("one more");
+  EXPECT_EQ(first, StationTable::kMaxStations - 1);
+  EXPECT_EQ(table.Name(first), StationTable::kOtherStations);
+  EXPECT_EQ(table.IndexOf("and another"), first);
+  EXPECT_EQ(table.IndexOf("S7"), 9);  // a name it holds keeps its index (after 0 and the long one)
+  EXPECT_EQ(table.size(), StationTable::kMaxStations);
+  EXPECT_EQ(table.IndexOf(longName), cut);
+}
+
+}  // namespace
+}  // namespace tovrik
