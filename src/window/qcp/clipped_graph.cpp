@@ -1,5 +1,5 @@
 // The graph that clips its own strokes: see clipped_graph.h.
-#include "window/plot/clipped_graph.h"
+#include "window/qcp/clipped_graph.h"
 
 #include <cmath>
 

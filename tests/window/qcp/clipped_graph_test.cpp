@@ -1,4 +1,4 @@
-#include "window/plot/clipped_graph.h"
+#include "window/qcp/clipped_graph.h"
 
 #include <gtest/gtest.h>
 
