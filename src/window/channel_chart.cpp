@@ -7,7 +7,6 @@
 
 #include "decoding/channels.h"
 #include "window/browser_text.h"
-#include "window/qcp/clipped_graph.h"
 
 namespace tovrik {
 namespace {
@@ -48,6 +47,7 @@ ChannelChart::ChannelChart(QWidget* parent)
   line_->setPen(QPen(kSeriesFill, kLinePenWidth));
   line_->setAntialiased(false);
   line_->setVisible(false);
+  line_->SetCutMargin(kLinePenWidth);
   // The marker has a buffered layer of its own: moving it repaints it alone, not the bars.
   addLayer(QStringLiteral("marker"), layer(QStringLiteral("main")), QCustomPlot::limAbove);
   markLayer_ = layer(QStringLiteral("marker"));

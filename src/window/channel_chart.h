@@ -12,6 +12,7 @@
 #include "decoding/load_state.h"
 #include "window/qcp/bar_series.h"
 #include "window/qcp/category_ticker.h"
+#include "window/qcp/clipped_graph.h"
 #include "window/qcp/pointing_plot.h"
 
 namespace tovrik {
@@ -81,7 +82,7 @@ class ChannelChart : public PointingPlot {
   void PlaceMarker();
 
   BarSeries* bars_;
-  QCPGraph* line_;
+  ClippedGraph* line_;
   QCPBars* markBar_;
   QCPGraph* markPoint_;
   QCPLayer* markLayer_ = nullptr;
