@@ -1,3 +1,4 @@
+// The category axis: how far apart its labels stand for a number of categories.
 #include "window/qcp/category_ticker.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The clipped graph: segments cut to the axis rect, and what a cut margin leaves on screen.
 #include "window/qcp/clipped_graph.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The date-time axis: the label format that follows the tick spacing.
 #include "window/qcp/time_ticker.h"
 
 #include <gtest/gtest.h>
