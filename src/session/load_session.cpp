@@ -42,7 +42,7 @@ bool LoadSession::Load(const QStringList& paths, const QList<LoadKind>& kinds) {
   files_ = paths;
   lastKind_ = kinds.back();
   store_ = LoadState{};  // nothing of an earlier load carries over
-  loader_->Start(files_, kinds, LoadState{});
+  loader_->Start(files_, kinds);
   emit busyChanged(true);
   emit recordsReplaced();
   return true;

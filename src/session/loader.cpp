@@ -27,20 +27,15 @@ void Loader::Post(std::uint64_t generation, F action) {
       Qt::QueuedConnection);
 }
 
-bool Loader::Start(QStringList paths, LoadKind kind, LoadState initial) {
-  QList<LoadKind> kinds(paths.size(), kind);
-  return Start(std::move(paths), std::move(kinds), std::move(initial));
-}
-
-bool Loader::Start(QStringList paths, QList<LoadKind> kinds, LoadState initial) {
+bool Loader::Start(QStringList paths, QList<LoadKind> kinds) {
   if (running_ || kinds.size() != paths.size()) return false;
   running_ = true;
   stopRequested_ = false;
   const std::uint64_t generation = ++generation_;
-  worker_ = std::thread([this, generation, paths = std::move(paths), kinds = std::move(kinds),
-                         state = std::move(initial)]() mutable {
-    Run(generation, std::move(paths), std::move(kinds), std::move(state));
-  });
+  worker_ =
+      std::thread([this, generation, paths = std::move(paths), kinds = std::move(kinds)]() mutable {
+        Run(generation, std::move(paths), std::move(kinds));
+      });
   return true;
 }
 
@@ -52,10 +47,8 @@ void Loader::Stop() {
 }
 
 // On the worker thread: touches nothing of the object but the stop flag and Post.
-void Loader::Run(std::uint64_t generation, QStringList paths, QList<LoadKind> kinds,
-                 LoadState state) {
+void Loader::Run(std::uint64_t generation, QStringList paths, QList<LoadKind> kinds) {
   auto outcome = std::make_shared<LoadOutcome>();
-  outcome->state = std::move(state);
   for (qsizetype i = 0; i < paths.size(); ++i) {
     const QString& path = paths[i];
     const LoadKind kind = kinds[i];

@@ -34,11 +34,10 @@ class Loader : public QObject {
   explicit Loader(QObject* parent = nullptr);
   ~Loader() override;
 
-  // Reads `paths` in order with the reader of `kind` into `initial` on a worker thread.
-  // Returns false, and does nothing, while a load runs.
-  bool Start(QStringList paths, LoadKind kind, LoadState initial);
-  // The same with a reader for each file: `kinds[i]` for `paths[i]` (as many as paths).
-  bool Start(QStringList paths, QList<LoadKind> kinds, LoadState initial);
+  // Reads `paths` in order into a fresh LoadState on a worker thread, each with its reader:
+  // `kinds[i]` for `paths[i]` (as many as paths). Returns false, and does nothing, while a
+  // load runs.
+  bool Start(QStringList paths, QList<LoadKind> kinds);
   // Stops a running load and waits for its thread; it then emits nothing more.
   void Stop();
   bool running() const { return running_; }
@@ -54,7 +53,7 @@ class Loader : public QObject {
   void finished();
 
  private:
-  void Run(std::uint64_t generation, QStringList paths, QList<LoadKind> kinds, LoadState state);
+  void Run(std::uint64_t generation, QStringList paths, QList<LoadKind> kinds);
   template <typename F>
   void Post(std::uint64_t generation, F action);
 

@@ -1,9 +1,6 @@
 // The channel chart: see channel_chart.h.
 #include "window/channel_chart.h"
 
-#include <QHelpEvent>
-#include <QMouseEvent>
-#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -11,7 +8,6 @@
 #include "base/number_format.h"
 #include "decoding/channels.h"
 #include "layout/qt_text.h"
-#include "layout/tooltip.h"
 #include "window/browser_text.h"
 
 namespace tovrik {
@@ -27,134 +23,19 @@ constexpr int kLabelGapPixels = 12;  // between two category labels
 constexpr double kValueMarginShare = 0.05;
 constexpr double kHitSlopPixels = 2;   // beside a bar that still counts as on it
 constexpr double kPointHitPixels = 6;  // from a point of the line
-constexpr int kClickSlopPixels = 3;    // a press and release this close are a click
 
-// The whole categories in `range`, counted among 1..count.
-std::size_t CategoriesIn(const QCPRange& range, std::size_t count) {
-  const double first = std::max(1.0, std::ceil(range.lower));
-  const double last = std::min(static_cast<double>(count), std::floor(range.upper));
-  return last < first ? 0 : static_cast<std::size_t>(last - first) + 1;
-}
+static_assert(CategoryText::kMaxLength >= TelemetryRecord::kMaxRxTimeLength,
+              "a category keeps its record's whole receive time");
 
 }  // namespace
 
-CategoryTime::CategoryTime(std::string_view rxTime) noexcept
-    : length_(static_cast<std::uint8_t>(std::min(rxTime.size(), chars_.size()))) {
-  std::copy_n(rxTime.data(), length_, chars_.data());
-}
-
-int LabelStep(std::size_t rows) {
-  if (rows <= kAutoLabelRows) return 0;
-  return static_cast<int>(RoundHalfEven(static_cast<double>(rows) / kAutoLabelRows));
-}
-
-double CategoryTicker::getTickStep(const QCPRange& range) {
-  const std::size_t shown = CategoriesIn(range, times_.size());
-  if (step_ > 0) {
-    // The labels stand upright: forty of them fit.
-    if (shown >= times_.size()) return step_;
-    return std::max(1, LabelStep(shown));
-  }
-  const auto fitting = static_cast<std::size_t>(std::max(1, tickCount()));
-  return static_cast<double>(std::max<std::size_t>(1, (shown + fitting - 1) / fitting));
-}
-
-int CategoryTicker::getSubTickCount(double /*tickStep*/) { return 0; }
-
-QString CategoryTicker::getTickLabel(double tick, const QLocale& /*locale*/, QChar /*formatChar*/,
-                                     int /*precision*/) {
-  const auto category = static_cast<std::int64_t>(std::llround(tick));
-  if (category < 1 || category > static_cast<std::int64_t>(times_.size())) return {};
-  const std::string_view label = RowLabel(times_[static_cast<std::size_t>(category - 1)].text());
-  return Latin1(label);
-}
-
-QVector<double> CategoryTicker::createTickVector(double tickStep, const QCPRange& range) {
-  QVector<double> ticks;
-  const auto step = static_cast<std::int64_t>(std::max(1.0, std::round(tickStep)));
-  const auto count = static_cast<std::int64_t>(times_.size());
-  // Categories 1, 1 + step, 1 + 2 step, ... that lie in the range.
-  std::int64_t skipped = 0;
-  if (range.lower > 1) skipped = static_cast<std::int64_t>(std::ceil((range.lower - 1) / step));
-  for (std::int64_t category = 1 + skipped * step; category <= count && category <= range.upper;
-       category += step) {
-    ticks.append(static_cast<double>(category));
-  }
-  return ticks;
-}
-
-BarSeries::Columns BarSeries::PixelColumns() const {
-  const QCPAxis* keyAxis = mKeyAxis.data();
-  if (keyAxis == nullptr) return {};
-  const double left = keyAxis->coordToPixel(keyAxis->range().lower);
-  const double right = keyAxis->coordToPixel(keyAxis->range().upper);
-  Columns columns;
-  columns.first = std::min(left, right);
-  columns.count = static_cast<int>(std::ceil(std::abs(right - left))) + 1;
-  QCPBarsDataContainer::const_iterator begin;
-  QCPBarsDataContainer::const_iterator end;
-  getVisibleDataBounds(begin, end);
-  columns.dense = end - begin > columns.count;
-  return columns;
-}
-
-int BarSeries::ColumnOf(double key, const Columns& columns) const {
-  return static_cast<int>(std::clamp(std::floor(mKeyAxis->coordToPixel(key) - columns.first), 0.0,
-                                     columns.count - 1.0));
-}
-
-void BarSeries::draw(QCPPainter* painter) {
-  QCPAxis* keyAxis = mKeyAxis.data();
-  QCPAxis* valueAxis = mValueAxis.data();
-  if (keyAxis == nullptr || valueAxis == nullptr || mDataContainer->isEmpty()) return;
-  const Columns layout = PixelColumns();
-  if (!layout.dense) {  // bars of a pixel or more: drawn one by one
-    QCPBars::draw(painter);
-    return;
-  }
-  QCPBarsDataContainer::const_iterator begin;
-  QCPBarsDataContainer::const_iterator end;
-  getVisibleDataBounds(begin, end);
-  const double first = layout.first;
-  const auto columns = static_cast<std::size_t>(layout.count);
-  const double base = valueAxis->coordToPixel(baseValue());
-  std::vector<double> top(columns, base);
-  std::vector<double> bottom(columns, base);
-  for (auto it = begin; it != end; ++it) {
-    const auto column = static_cast<std::size_t>(ColumnOf(it->key, layout));
-    const double value = valueAxis->coordToPixel(it->value);
-    top[column] = std::min(top[column], value);
-    bottom[column] = std::max(bottom[column], value);
-  }
-  QVector<QLineF> lines;
-  lines.reserve(static_cast<qsizetype>(columns));
-  for (std::size_t column = 0; column < top.size(); ++column) {
-    if (top[column] == bottom[column]) continue;  // no bar, or only bars of the base value
-    const double x = first + static_cast<double>(column) + 0.5;
-    lines.append(QLineF(x, top[column], x, bottom[column]));
-  }
-  applyDefaultAntialiasingHint(painter);
-  painter->setPen(mPen);
-  painter->drawLines(lines);
-}
-
-void LineSeries::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const {
-  if (painter->pen().style() == Qt::NoPen || lines.size() < 2) return;
-  QVector<QLineF> segments;
-  segments.reserve(lines.size() - 1);
-  for (qsizetype i = 1; i < lines.size(); ++i) segments.append(QLineF(lines[i - 1], lines[i]));
-  applyDefaultAntialiasingHint(painter);
-  painter->setBrush(Qt::NoBrush);
-  painter->drawLines(segments);
-}
-
 ChannelChart::ChannelChart(QWidget* parent)
-    : QCustomPlot(parent),
+    : PointingPlot(TipTiming::kOnHover, parent),
       bars_(new BarSeries(xAxis, yAxis)),
-      line_(new LineSeries(xAxis, yAxis)),
+      line_(new ClippedGraph(xAxis, yAxis)),
       markBar_(new QCPBars(xAxis, yAxis)),
       markPoint_(new QCPGraph(xAxis, yAxis)),
-      ticker_(new CategoryTicker) {
+      ticker_(new CategoryTicker(&RowLabel)) {
   xAxis->setTicker(ticker_);
   xAxis->grid()->setVisible(false);
   xAxis->setSubTicks(false);
@@ -168,6 +49,7 @@ ChannelChart::ChannelChart(QWidget* parent)
   line_->setPen(QPen(kSeriesFill, kLinePenWidth));
   line_->setAntialiased(false);
   line_->setVisible(false);
+  line_->SetCutMargin(kLinePenWidth);
   // The marker has a buffered layer of its own: moving it repaints it alone, not the bars.
   addLayer(QStringLiteral("marker"), layer(QStringLiteral("main")), QCustomPlot::limAbove);
   markLayer_ = layer(QStringLiteral("marker"));
@@ -220,8 +102,8 @@ void ChannelChart::Draw(const LoadState& state, int channel, ChartStyle style) {
   line_->setPen(QPen(kSeriesFill, kLinePenWidth));
   bars_->data()->clear();
   line_->data()->clear();
-  ticker_->ClearTimes();
-  ticker_->ReserveTimes(state.Records.size());
+  ticker_->ClearTexts();
+  ticker_->ReserveTexts(state.Records.size());
   lowest_ = 0;
   highest_ = 0;
   TakeRange(state, 0);
@@ -277,7 +159,7 @@ void ChannelChart::TakeRange(const LoadState& state, std::size_t first) {
     values[at] = value;
     lowest_ = std::min(lowest_, value);
     highest_ = std::max(highest_, value);
-    ticker_->AppendTime(records[i].RxTime());
+    ticker_->AppendText(records[i].RxTime());
   }
   if (style_ == ChartStyle::kBars) {
     bars_->addData(keys, values, true);
@@ -392,7 +274,7 @@ std::optional<std::size_t> ChannelChart::RecordAt(QPointF pos) const {
 
 QString ChannelChart::RecordTip(std::size_t index) const {
   if (index >= ticker_->categoryCount()) return {};
-  return ChartTipText(static_cast<qint64>(index + 1), ticker_->time(index),
+  return ChartTipText(static_cast<qint64>(index + 1), ticker_->text(index),
                       ValueText(ValueOf(index), QLocale().decimalPoint()),
                       kChannels[static_cast<std::size_t>(channel_)].unit);
 }
@@ -402,40 +284,8 @@ QString ChannelChart::TipAt(QPointF pos) const {
   return record ? RecordTip(*record) : QString();
 }
 
-bool ChannelChart::event(QEvent* event) {
-  if (event->type() == QEvent::ToolTip) {
-    const auto* help = static_cast<QHelpEvent*>(event);
-    const QString tip = TipAt(help->pos());
-    if (!tip.isEmpty()) {
-      QToolTip::showText(help->globalPos(), tip, this);
-      return true;
-    }
-    // Elsewhere the widget's own tooltip.
-  }
-  return QCustomPlot::event(event);
-}
-
-void ChannelChart::mouseMoveEvent(QMouseEvent* event) {
-  QCustomPlot::mouseMoveEvent(event);
-  if (event->buttons() != Qt::NoButton || !QToolTip::isVisible()) return;
-  // A tooltip already up follows the cursor from bar to bar.
-  ShowTipOrHide(this, event->globalPosition().toPoint(), TipAt(event->position()));
-}
-
-void ChannelChart::mouseReleaseEvent(QMouseEvent* event) {
-  const bool click =
-      event->button() == Qt::LeftButton &&
-      (event->position().toPoint() - mMousePressPos).manhattanLength() <= kClickSlopPixels;
-  QCustomPlot::mouseReleaseEvent(event);
-  if (!click) return;
-  if (const std::optional<std::size_t> record = RecordAt(event->position())) {
-    emit recordClicked(*record);
-  }
-}
-
-void ChannelChart::mouseDoubleClickEvent(QMouseEvent* event) {
-  QCustomPlot::mouseDoubleClickEvent(event);
-  if (event->button() == Qt::LeftButton) ShowAll();
+void ChannelChart::Clicked(QPointF pos, Qt::KeyboardModifiers /*modifiers*/) {
+  if (const std::optional<std::size_t> record = RecordAt(pos)) emit recordClicked(*record);
 }
 
 }  // namespace tovrik

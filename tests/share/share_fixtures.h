@@ -37,9 +37,8 @@ inline Bytes NumberedBeacon(int n) {
 
 // Its receive time: one a minute from 2024-03-10 09:00:00.
 inline std::string NumberedTime(int n) {
-  char text[32];
-  std::snprintf(text, sizeof text, "2024-03-10 %02d:%02d:00", 9 + n / 60, n % 60);
-  return text;
+  constexpr std::int64_t kFirst = 1'710'061'200;  // 2024-03-10 09:00:00 UTC
+  return RxTimeText(kFirst + 60 * std::int64_t{n});
 }
 
 inline std::string NumberedBody(int n, const std::string& url) {

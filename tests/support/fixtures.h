@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -120,13 +121,27 @@ inline std::string KissBeaconFrame(const BeaconFrame& beacon) {
   return KissFrame(std::string_view(reinterpret_cast<const char*>(beacon.data()), beacon.size()));
 }
 
-// The receive time of beacon `second` seconds after 2018-12-22 20:00:00.
-inline std::string RxTimeAt(int second) {
+// «YYYY-MM-DD HH:MM:SS» of `unixSeconds` (seconds since 1970, UTC): a receive time as logs
+// and exports write it.
+inline std::string RxTimeText(std::int64_t unixSeconds) {
+  using namespace std::chrono;
+  const sys_seconds time{seconds{unixSeconds}};
+  const sys_days day = floor<days>(time);
+  const year_month_day date{day};
+  const hh_mm_ss clock{time - day};
   char text[32];
-  std::snprintf(text, sizeof text, "2018-12-22 %02d:%02d:%02d", 20 + second / 3600 % 4,
-                second / 60 % 60, second % 60);
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                static_cast<int>(clock.seconds().count()));
   return text;
 }
+
+// 2018-12-22 20:00:00 UTC, when the fixtures' logs start.
+inline constexpr std::int64_t kLogStart = 1'545'508'800;
+
+// The receive time of beacon `second` seconds after kLogStart.
+inline std::string RxTimeAt(int second) { return RxTimeText(kLogStart + second); }
 
 // A KISS log of `count` beacons, beacon i (from 0) received at RxTimeAt(firstSecond + i),
 // with voltage byte (firstVoltage + i) mod 256.

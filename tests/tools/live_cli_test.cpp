@@ -188,6 +188,33 @@ TEST(TncClient, EveryAttemptWithoutBytesMakesThePauseGrow) {
   }
 }
 
+// Fault: the messages named an IPv6 TNC "::1:8001", which reads as another address; it is
+// "[::1]:8001", as the user writes it.
+TEST(TncClient, MessagesNameTheTncAsTheUserWritesIt) {
+  LoopbackTnc tnc;
+  tnc.Refuse();
+  const std::string port = std::to_string(tnc.port());
+  const struct {
+    const char* host;
+    std::string named;
+  } cases[] = {
+      {"127.0.0.1", "127.0.0.1:" + port},
+      {"::1", "[::1]:" + port},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    TncSessionHooks hooks;
+    hooks.onBytes = [](std::span<const std::uint8_t>) {};
+    bool paused = false;
+    hooks.stopRequested = [&] { return paused; };
+    hooks.pause = [&](std::chrono::milliseconds) { paused = true; };
+    std::FILE* err = std::tmpfile();
+    RunTncSession({c.host, tnc.port()}, hooks, err);
+    const std::string messages = testing::Drain(err);
+    EXPECT_NE(messages.find("cannot connect to " + c.named + ": "), std::string::npos) << messages;
+  }
+}
+
 // Fault: "--connect H:P > /dev/full" printed nothing, dropped every beacon and exited 0.
 TEST(DecodeCliLive, AFailingOutputIsReportedAndEndsTheSession) {
   Bytes stream;

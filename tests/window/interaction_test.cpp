@@ -249,7 +249,7 @@ TEST_F(InteractionTest, BinaryTimeFramesGiveTheReceiveTimes) {
               first.addSecs(30 * static_cast<int>(i)).toString("yyyy-MM-dd HH:mm:ss"));
   }
   EXPECT_EQ(Child<QLabel>(form(), "Label6")->text(), "2025-06-01 14:02:07");
-  EXPECT_EQ(Chart()->categoryTicker().time(11), "2025-06-01 14:07:37");
+  EXPECT_EQ(Chart()->categoryTicker().text(11), "2025-06-01 14:07:37");
 }
 
 // --- The TNC dialog ------------------------------------------------------------------------

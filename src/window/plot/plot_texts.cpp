@@ -77,18 +77,6 @@ QString PointTipText(std::size_t number, std::string_view rxTime, std::string_vi
            ValueWithUnit(value, info.unit, decimalSeparator));
 }
 
-QString TimeTickFormat(double tickStep) {
-  constexpr double kDay = 86400;
-  constexpr double kMinute = 60;
-  // Ticks a day and more apart stand at midnight (months and years are uneven); below a day
-  // the seconds are left off only where every tick falls on a whole minute.
-  if (tickStep >= kDay) return QStringLiteral("yyyy-MM-dd");
-  if (tickStep >= kMinute && std::fmod(tickStep, kMinute) == 0) {
-    return QStringLiteral("HH:mm\nyyyy-MM-dd");
-  }
-  return QStringLiteral("HH:mm:ss\nyyyy-MM-dd");
-}
-
 QString TimeAxisTitle(TimeAxis axis) {
   return axis == TimeAxis::kReceive ? QStringLiteral("Receive time (UTC)")
                                     : QStringLiteral("On-board time");

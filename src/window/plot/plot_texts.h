@@ -1,5 +1,5 @@
 // Texts of the plot over time: the window title, the notes on beacons left off and merged,
-// each plot's caption with its statistics, the tooltip of a point and the time axis' labels.
+// each plot's caption with its statistics, the tooltip of a point and the time axis' title.
 #pragma once
 
 #include <QString>
@@ -36,10 +36,6 @@ QString CaptionWithStatistics(std::size_t channel, const RangeStatistics& stats,
 // channel's value with unit, one per line.
 QString PointTipText(std::size_t number, std::string_view rxTime, std::string_view obcTime,
                      std::size_t channel, double value, const QString& decimalSeparator);
-
-// The date-time format of the time axis' labels for ticks `tickStep` seconds apart: the date
-// alone for a day and more, hours and minutes above it for whole minutes, else with seconds.
-QString TimeTickFormat(double tickStep);
 
 // The title of the time axis: "Receive time (UTC)" or "On-board time".
 QString TimeAxisTitle(TimeAxis axis);

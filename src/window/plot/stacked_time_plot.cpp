@@ -1,16 +1,14 @@
 // The stacked plots over time: see stacked_time_plot.h.
 #include "window/plot/stacked_time_plot.h"
 
-#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "layout/qt_text.h"
-#include "layout/tooltip.h"
-#include "window/plot/clipped_graph.h"
 #include "window/plot/column_decimation.h"
 #include "window/plot/plot_texts.h"
+#include "window/qcp/clipped_graph.h"
 
 namespace tovrik {
 namespace {
@@ -24,7 +22,6 @@ constexpr double kValueMarginShare = 0.08;
 constexpr int kSparsePixelsPerPoint = 4;  // with this much room each point is drawn as a disc
 constexpr double kLineHitPixels = 6;      // from a point of the line
 constexpr double kBarHitPixels = 3;       // beside a bar
-constexpr int kClickSlopPixels = 3;       // a press and release this close are a click
 constexpr std::size_t kMostHitCandidates = 200000;
 
 QCPAxis* TimeAxisOf(const QCPAxisRect* rect) { return rect->axis(QCPAxis::atBottom); }
@@ -40,7 +37,9 @@ QCPRange ValueRange(double lowest, double highest) {
 }  // namespace
 
 StackedTimePlot::StackedTimePlot(QWidget* parent)
-    : QCustomPlot(parent), margins_(new QCPMarginGroup(this)), ticker_(new TimeTicker) {
+    : PointingPlot(TipTiming::kAtOnce, parent),
+      margins_(new QCPMarginGroup(this)),
+      ticker_(new TimeTicker) {
   setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
   setPlottingHint(QCP::phFastPolylines, true);
   setNoAntialiasingOnDrag(true);
@@ -277,39 +276,15 @@ QString StackedTimePlot::TipAt(QPointF pos) const {
 }
 
 void StackedTimePlot::mousePressEvent(QMouseEvent* event) {
-  pressPos_ = event->pos();
   // Shift+drag draws a band to zoom to; a plain drag pans.
   setSelectionRectMode(event->modifiers().testFlag(Qt::ShiftModifier) ? QCP::srmZoom
                                                                       : QCP::srmNone);
-  QCustomPlot::mousePressEvent(event);
+  PointingPlot::mousePressEvent(event);
 }
 
-void StackedTimePlot::mouseMoveEvent(QMouseEvent* event) {
-  QCustomPlot::mouseMoveEvent(event);
-  if (event->buttons() != Qt::NoButton) return;
-  ShowTipOrHide(this, event->globalPosition().toPoint(), TipAt(event->position()));
-}
-
-void StackedTimePlot::mouseReleaseEvent(QMouseEvent* event) {
-  const bool click = event->button() == Qt::LeftButton &&
-                     !event->modifiers().testFlag(Qt::ShiftModifier) &&
-                     (event->pos() - pressPos_).manhattanLength() <= kClickSlopPixels;
-  QCustomPlot::mouseReleaseEvent(event);
-  if (!click) return;
-  if (const std::optional<Hit> hit = PointAt(event->position())) emit pointClicked(hit->point);
-}
-
-void StackedTimePlot::mouseDoubleClickEvent(QMouseEvent* event) {
-  QCustomPlot::mouseDoubleClickEvent(event);
-  if (event->button() == Qt::LeftButton) ShowAll();
-}
-
-void StackedTimePlot::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Home) {
-    ShowAll();
-    return;
-  }
-  QCustomPlot::keyPressEvent(event);
+void StackedTimePlot::Clicked(QPointF pos, Qt::KeyboardModifiers modifiers) {
+  if (modifiers.testFlag(Qt::ShiftModifier)) return;  // the end of a band
+  if (const std::optional<Hit> hit = PointAt(pos)) emit pointClicked(hit->point);
 }
 
 }  // namespace tovrik

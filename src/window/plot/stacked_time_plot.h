@@ -1,8 +1,9 @@
 // The plots of the plot-over-time window: one row per chosen channel, stacked on one shared
 // time axis, each with its caption and the statistics of the range in view, drawn from a
 // TimeSeries thinned to the pixel columns. The wheel zooms the time axis, dragging pans it,
-// Shift+drag zooms to a band, a double click or Home shows everything; pointing at a point
-// shows its tooltip, a click chooses it; a marked time is drawn as a line in every row.
+// Shift+drag zooms to a band, a double click shows everything (so does Home, anywhere in the
+// plot window); pointing at a point shows its tooltip, a click chooses it; a marked time is
+// drawn as a line in every row.
 #pragma once
 
 #include <qcustomplot.h>
@@ -14,7 +15,8 @@
 
 #include "window/plot/range_statistics.h"
 #include "window/plot/time_series.h"
-#include "window/plot/time_ticker.h"
+#include "window/qcp/pointing_plot.h"
+#include "window/qcp/time_ticker.h"
 
 namespace tovrik {
 
@@ -23,7 +25,7 @@ enum class PlotStyle {
   kBars,   // a bar from 0 to each value
 };
 
-class StackedTimePlot : public QCustomPlot {
+class StackedTimePlot : public PointingPlot {
   Q_OBJECT
 
  public:
@@ -43,7 +45,7 @@ class StackedTimePlot : public QCustomPlot {
     tipProvider_ = std::move(provider);
   }
 
-  void ShowAll();
+  void ShowAll() override;
   // The time range in view, and the one that shows every point.
   QCPRange timeRange() const { return range_; }
   bool showingAll() const { return showingAll_; }
@@ -58,7 +60,7 @@ class StackedTimePlot : public QCustomPlot {
   };
   // The point drawn at `pos`, in the widget's coordinates.
   std::optional<Hit> PointAt(QPointF pos) const;
-  QString TipAt(QPointF pos) const;
+  QString TipAt(QPointF pos) const override;
 
   std::size_t rowCount() const { return rows_.size(); }
   std::size_t rowChannel(std::size_t row) const { return rows_[row].channel; }
@@ -69,10 +71,7 @@ class StackedTimePlot : public QCustomPlot {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
+  void Clicked(QPointF pos, Qt::KeyboardModifiers modifiers) override;
 
  signals:
   // The point `point` of the series was clicked.
@@ -114,7 +113,6 @@ class StackedTimePlot : public QCustomPlot {
   std::uint64_t refreshedVersion_ = 0;
   QCPRange refreshedRange_;
   int decimatedWidth_ = -1;
-  QPoint pressPos_;
 };
 
 }  // namespace tovrik

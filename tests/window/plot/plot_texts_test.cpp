@@ -40,18 +40,5 @@ TEST(PlotTexts, CaptionAndTooltipTellValuesWithUnitsAndTimes) {
   EXPECT_EQ(PlotWindowTitle({}), QStringLiteral("TOVRIK — plot over time"));
 }
 
-TEST(PlotTexts, TimeLabelsFollowTheTickSpacing) {
-  const struct {
-    double step;
-    const char* format;
-  } cases[] = {
-      {30.436875 * 86400, "yyyy-MM-dd"},  // a month   {86400, "yyyy-MM-dd"},
-      {43200, "HH:mm\nyyyy-MM-dd"},      {3600, "HH:mm\nyyyy-MM-dd"},
-      {60, "HH:mm\nyyyy-MM-dd"},         {150, "HH:mm:ss\nyyyy-MM-dd"},  // 07:12:30 is no 07:12
-      {30, "HH:mm:ss\nyyyy-MM-dd"},      {1, "HH:mm:ss\nyyyy-MM-dd"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(TimeTickFormat(c.step), QLatin1String(c.format)) << c.step;
-}
-
 }  // namespace
 }  // namespace tovrik

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
-#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -17,9 +16,6 @@
 #include "window/plot/plot_over_time_window.h"
 
 namespace tovrik::testing {
-
-// "YYYY-MM-DD HH:MM:SS" of `seconds` since 1970, UTC.
-inline std::string RxText(std::int64_t seconds) { return UtcText(seconds); }
 
 inline std::int64_t Seconds(std::string_view rxTime) { return ParseRxTime(rxTime).value(); }
 
@@ -34,7 +30,7 @@ inline Bytes PassBeacon(std::uint32_t obcStart, int i) {
 inline Bytes KissPass(std::string_view start, int count, std::uint32_t obcStart, int late = 0) {
   Bytes log;
   for (int i = 0; i < count; ++i) {
-    const Bytes part = Concat({KissTimeFrame(RxText(Seconds(start) + 20 * i + late)),
+    const Bytes part = Concat({KissTimeFrame(RxTimeText(Seconds(start) + 20 * i + late)),
                                KissDataFrame(PassBeacon(obcStart, i))});
     log.insert(log.end(), part.begin(), part.end());
   }
@@ -47,7 +43,8 @@ inline std::string SatnogsPass(std::string_view start, int count, std::uint32_t 
                                int late) {
   std::string text;
   for (int i = count - 1; i >= 0; --i) {
-    text += SatnogsLine(RxText(Seconds(start) + 20 * i + late), PassBeacon(obcStart, i)) + "\r\n";
+    text +=
+        SatnogsLine(RxTimeText(Seconds(start) + 20 * i + late), PassBeacon(obcStart, i)) + "\r\n";
   }
   return text;
 }

@@ -90,7 +90,7 @@ TEST(PlotOverTimeWindow, MergesAKissLogAndASatnogsExportOfTheSamePass) {
     EXPECT_EQ(series.time(i), Seconds("2024-03-10 09:41:03") + 20 * static_cast<double>(i) - 1)
         << "at its earliest receive time";
     EXPECT_EQ(state.Records[series.record(i)].RxTime(),
-              testing::RxText(static_cast<std::int64_t>(series.time(i))));
+              testing::RxTimeText(static_cast<std::int64_t>(series.time(i))));
   }
   EXPECT_TRUE(t.window.noteText().contains(QStringLiteral("10 duplicates merged")))
       << t.window.noteText().toStdString();

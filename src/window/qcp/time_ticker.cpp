@@ -1,12 +1,23 @@
-// The time axis' ticker: see time_ticker.h.
-#include "window/plot/time_ticker.h"
+// The date-time axis' ticker: see time_ticker.h.
+#include "window/qcp/time_ticker.h"
 
+#include <QDateTime>
 #include <QTimeZone>
 #include <cmath>
 
-#include "window/plot/plot_texts.h"
-
 namespace tovrik {
+
+QString TimeTickFormat(double tickStep) {
+  constexpr double kDay = 86400;
+  constexpr double kMinute = 60;
+  // Ticks a day and more apart stand at midnight (months and years are uneven); below a day
+  // the seconds are left off only where every tick falls on a whole minute.
+  if (tickStep >= kDay) return QStringLiteral("yyyy-MM-dd");
+  if (tickStep >= kMinute && std::fmod(tickStep, kMinute) == 0) {
+    return QStringLiteral("HH:mm\nyyyy-MM-dd");
+  }
+  return QStringLiteral("HH:mm:ss\nyyyy-MM-dd");
+}
 
 TimeTicker::TimeTicker() {
   setDateTimeSpec(Qt::UTC);

@@ -1,10 +1,14 @@
-// The time axis of the plot over time: date-time ticks in UTC whose labels follow the zoom,
-// dates for days apart, then hours and minutes, then seconds.
+// A date-time axis in UTC whose labels follow the zoom: dates for days apart, then hours
+// and minutes, then seconds.
 #pragma once
 
 #include <qcustomplot.h>
 
 namespace tovrik {
+
+// The date-time format of the labels for ticks `tickStep` seconds apart: the date alone for
+// a day and more, hours and minutes above it for whole minutes, else with seconds.
+QString TimeTickFormat(double tickStep);
 
 class TimeTicker : public QCPAxisTickerDateTime {
  public:

@@ -1,5 +1,5 @@
 // The graph that clips its own strokes: see clipped_graph.h.
-#include "window/plot/clipped_graph.h"
+#include "window/qcp/clipped_graph.h"
 
 #include <cmath>
 
@@ -32,11 +32,15 @@ std::optional<QLineF> ClipSegment(const QLineF& segment, const QRectF& rect) {
   return QLineF(x0 + enter * dx, y0 + enter * dy, x0 + leave * dx, y0 + leave * dy);
 }
 
+QRectF ClippedGraph::CutRect() const {
+  return QRectF(clipRect()).adjusted(-cutMargin_, -cutMargin_, cutMargin_, cutMargin_);
+}
+
 // Strokes the segments between points i and i + 1, stepping by `stride` (1: a polyline with
 // NaN breaks, 2: separate pairs), each cut to the clip rect.
 void ClippedGraph::DrawSegments(QCPPainter* painter, const QVector<QPointF>& points,
                                 int stride) const {
-  const QRectF rect = clipRect();
+  const QRectF rect = CutRect();
   QVector<QLineF> segments;
   segments.reserve(points.size());
   for (qsizetype i = 0; i + 1 < points.size(); i += stride) {
@@ -66,7 +70,7 @@ void ClippedGraph::drawImpulsePlot(QCPPainter* painter, const QVector<QPointF>& 
 
 void ClippedGraph::drawScatterPlot(QCPPainter* painter, const QVector<QPointF>& scatters,
                                    const QCPScatterStyle& style) const {
-  const QRectF rect = clipRect();
+  const QRectF rect = CutRect();
   QVector<QPointF> inside;
   inside.reserve(scatters.size());
   for (const QPointF& point : scatters) {

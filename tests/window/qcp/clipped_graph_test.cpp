@@ -1,7 +1,9 @@
-#include "window/plot/clipped_graph.h"
+// The clipped graph: segments cut to the axis rect, and what a cut margin leaves on screen.
+#include "window/qcp/clipped_graph.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <cmath>
 #include <limits>
 
@@ -35,6 +37,27 @@ TEST(ClipSegment, KeepsThePartInsideTheRect) {
     EXPECT_NEAR(part->x2(), c.part->x2(), 1e-9);
     EXPECT_NEAR(part->y2(), c.part->y2(), 1e-9);
   }
+}
+
+// A wide line cut at the rect's edge loses the half of its stroke that lies inside the rect
+// where a steep segment leaves it; with a margin of the pen's width the painter's clipping
+// trims the stroke, and the screen shows what an uncut line shows.
+TEST(ClippedGraph, AMarginOfThePensWidthDrawsTheUncutLineOnScreen) {
+  const auto draw = [](double margin) {
+    QCustomPlot plot;
+    plot.resize(300, 200);
+    auto* graph = new ClippedGraph(plot.xAxis, plot.yAxis);
+    graph->setPen(QPen(Qt::blue, 2));
+    graph->setAntialiased(false);
+    graph->SetCutMargin(margin);
+    for (int key = 0; key < 40; ++key) graph->addData(key, key % 2 == 0 ? 0 : 10);  // steep
+    plot.xAxis->setRange(10.3, 19.6);  // segments leave the rect through both sides
+    plot.yAxis->setRange(-1, 11);
+    return plot.toPixmap(300, 200).toImage();
+  };
+  const QImage uncut = draw(1e6);
+  EXPECT_EQ(draw(2), uncut);
+  EXPECT_NE(draw(0), uncut) << "the fixture shows no stroke cut at the edge";
 }
 
 }  // namespace
