@@ -11,6 +11,7 @@
 #include "export/csv_export.h"
 #include "export/output_naming.h"
 #include "export/tlm_report.h"
+#include "layout/qt_text.h"
 #include "session/beacon_sharing.h"
 #include "session/fs_path.h"
 #include "session/live_session.h"
@@ -138,7 +139,7 @@ bool LoadSession::WriteCsvExport(const QString& decimalSeparator) {
   const std::filesystem::path path = OutputPath(ToFsPath(currentFile_), kCsvSuffix);
   if (ReplacesAnInput(path)) return false;
   CsvOptions options;
-  options.decimalSeparator = decimalSeparator.toLatin1().toStdString();
+  options.decimalSeparator = DecimalSeparatorForCore(decimalSeparator);
   const WriteResult result = tovrik::WriteCsvExport(path, store_, options);
   Report(FromFsPath(path), result.ok, QString::fromStdString(result.error));
   return result.ok;
@@ -150,7 +151,7 @@ bool LoadSession::WriteReport(std::optional<std::size_t> index, const QString& d
     emit statusChanged(QStringLiteral("no input file"), {});
     return false;
   }
-  const std::string separator = decimalSeparator.toLatin1().toStdString();
+  const std::string separator = DecimalSeparatorForCore(decimalSeparator);
   const bool shown = index && *index < store_.RecordCount();
   ReportContent content;
   for (std::size_t i = 0; i < kChannelCount; ++i) {

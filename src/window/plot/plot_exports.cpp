@@ -7,6 +7,7 @@
 #include <QSvgGenerator>
 
 #include "export/csv_export.h"
+#include "layout/qt_text.h"
 #include "session/fs_path.h"
 
 namespace tovrik {
@@ -50,7 +51,7 @@ WriteResult WriteRangeCsv(const QString& path, std::span<const TelemetryRecord> 
                           const QString& decimalSeparator) {
   CsvOptions options;
   options.full = true;
-  options.decimalSeparator = decimalSeparator.toStdString();
+  options.decimalSeparator = DecimalSeparatorForCore(decimalSeparator);
   const CsvLineWriter lines(options);
   const std::string header = CsvHeader(options);
   return WriteFileAtomically(ToFsPath(path), [&](const auto& write) {
