@@ -6,7 +6,6 @@
 
 #include "base/atomic_file.h"
 #include "base/number_format.h"
-#include "base/output_checks.h"
 #include "decoding/channels.h"
 #include "export/csv_export.h"
 #include "export/output_naming.h"
@@ -17,6 +16,7 @@
 #include "session/live_session.h"
 #include "session/load_summary.h"
 #include "session/loader.h"
+#include "session/output_file.h"
 
 namespace tovrik {
 
@@ -110,24 +110,18 @@ void LoadSession::StopAll() {
 }
 
 bool LoadSession::IsOneOfTheFiles(const QString& path) const {
-  std::vector<std::filesystem::path> inputs;
-  for (const QString& file : files_) inputs.push_back(ToFsPath(file));
-  return IsOneOfTheInputs(ToFsPath(path), inputs);
+  return tovrik::IsOneOfTheFiles(path, files_);
 }
 
 // An output never replaces a file of the load it was made from.
 bool LoadSession::ReplacesAnInput(const std::filesystem::path& output) {
   if (!IsOneOfTheFiles(FromFsPath(output))) return false;
-  emit statusChanged(FromFsPath(output) + kIsAnInputText.toString(), {});
+  Report(IsALoadedFileStatus(FromFsPath(output)));
   return true;
 }
 
-void LoadSession::Report(const QString& path, bool ok, const QString& error) {
-  if (ok) {
-    emit statusChanged(path + QStringLiteral(" has been written"), {});
-  } else {
-    emit statusChanged(path + QStringLiteral(" could not be written"), error);
-  }
+void LoadSession::Report(const OutputStatus& status) {
+  emit statusChanged(status.text, status.reason);
 }
 
 bool LoadSession::WriteCsvExport(const QString& decimalSeparator) {
@@ -141,7 +135,7 @@ bool LoadSession::WriteCsvExport(const QString& decimalSeparator) {
   CsvOptions options;
   options.decimalSeparator = DecimalSeparatorForCore(decimalSeparator);
   const WriteResult result = tovrik::WriteCsvExport(path, store_, options);
-  Report(FromFsPath(path), result.ok, QString::fromStdString(result.error));
+  Report(StatusOfWrite(FromFsPath(path), result));
   return result.ok;
 }
 
@@ -164,7 +158,7 @@ bool LoadSession::WriteReport(std::optional<std::size_t> index, const QString& d
   const std::filesystem::path path = OutputPath(ToFsPath(currentFile_), kTlmSuffix);
   if (ReplacesAnInput(path)) return false;
   const WriteResult result = WriteFileAtomically(path, FormatTlmReport(content));
-  Report(FromFsPath(path), result.ok, QString::fromStdString(result.error));
+  Report(StatusOfWrite(FromFsPath(path), result));
   return result.ok;
 }
 

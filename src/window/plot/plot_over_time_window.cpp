@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "layout/qt_text.h"
+#include "session/output_file.h"
 #include "window/plot/plot_exports.h"
 #include "window/plot/plot_texts.h"
 
@@ -262,10 +263,8 @@ QString PlotOverTimeWindow::AskPath(const QString& title, const QString& suffix,
   return path;
 }
 
-void PlotOverTimeWindow::Report(const QString& path, bool ok, const std::string& error) {
-  exportNote_ =
-      ok ? path + QStringLiteral(" has been written")
-         : path + QStringLiteral(" could not be written: ") + QString::fromStdString(error);
+void PlotOverTimeWindow::Report(const QString& path, const WriteResult& result) {
+  exportNote_ = StatusOfWrite(path, result).Line();
   UpdateNotes();
 }
 
@@ -275,7 +274,7 @@ void PlotOverTimeWindow::SavePng() {
   if (path.isEmpty()) return;
   plot_->replot();
   const WriteResult result = SavePlotPng(*plot_, path);
-  Report(path, result.ok, result.error);
+  Report(path, result);
 }
 
 void PlotOverTimeWindow::SaveSvg() {
@@ -284,7 +283,7 @@ void PlotOverTimeWindow::SaveSvg() {
   if (path.isEmpty()) return;
   plot_->replot();
   const WriteResult result = SavePlotSvg(*plot_, path, windowTitle());
-  Report(path, result.ok, result.error);
+  Report(path, result);
 }
 
 void PlotOverTimeWindow::SaveCsv() {
@@ -295,7 +294,7 @@ void PlotOverTimeWindow::SaveCsv() {
   const WriteResult result =
       WriteRangeCsv(path, records(), series_, PointsIn(series_.times(), range.lower, range.upper),
                     decimalSeparator_);
-  Report(path, result.ok, result.error);
+  Report(path, result);
 }
 
 }  // namespace tovrik

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "decoding/duplicates.h"
 #include "decoding/load_state.h"
 #include "window/plot/save_chooser.h"
@@ -66,7 +67,7 @@ class PlotOverTimeWindow : public QWidget {
   void SavePng();
   void SaveSvg();
   void SaveCsv();
-  void Report(const QString& path, bool ok, const std::string& error);
+  void Report(const QString& path, const WriteResult& result);
 
   std::unique_ptr<SaveChooser> chooser_;
   const LoadState* store_ = nullptr;
