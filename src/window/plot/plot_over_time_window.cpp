@@ -145,9 +145,11 @@ std::vector<std::size_t> PlotOverTimeWindow::ChosenChannels() const {
   return channels;
 }
 
-void PlotOverTimeWindow::SetLoad(const LoadState& store, const QString& loadName) {
+void PlotOverTimeWindow::SetLoad(const LoadState& store, const QString& loadName,
+                                 const QStringList& files) {
   store_ = &store;
   loadName_ = loadName;
+  loadFiles_ = files;
   merger_.Clear();
   mergedUpTo_ = 0;
   exportNote_.clear();
@@ -159,6 +161,7 @@ void PlotOverTimeWindow::SetLoad(const LoadState& store, const QString& loadName
 void PlotOverTimeWindow::ClearLoad() {
   store_ = nullptr;
   loadName_.clear();
+  loadFiles_.clear();
   merger_.Clear();
   mergedUpTo_ = 0;
   shownRecord_.reset();
@@ -259,7 +262,14 @@ QString PlotOverTimeWindow::AskPath(const QString& title, const QString& suffix,
       load.completeBaseName().isEmpty() ? QStringLiteral("tovrik") : load.completeBaseName();
   const QString path =
       chooser_->ChooseSavePath(this, title, QDir(folder).filePath(base + suffix), filter);
-  if (!path.isEmpty()) exportFolder_ = QFileInfo(path).absolutePath();
+  if (path.isEmpty()) return {};
+  exportFolder_ = QFileInfo(path).absolutePath();
+  // The save dialog asks before replacing a file, but a file of the load is never replaced.
+  if (IsOneOfTheFiles(path, loadFiles_)) {
+    exportNote_ = IsALoadedFileStatus(path).Line();
+    UpdateNotes();
+    return {};
+  }
   return path;
 }
 
