@@ -32,7 +32,7 @@ std::unique_ptr<PlotOverTimeWindow> OpenWindow(const tovrik::LoadState& state) {
   auto window = std::make_unique<PlotOverTimeWindow>();
   auto* list = window->findChild<QListWidget*>(QStringLiteral("channelList"));
   for (int row = 0; row < list->count(); ++row) list->item(row)->setCheckState(Qt::Checked);
-  window->SetLoad(state, QStringLiteral("mission.kss"));
+  window->SetLoad(state, QStringLiteral("mission.kss"), {});  // made up, no files
   window->show();
   QCoreApplication::processEvents();  // the layout, the replot and the paint
   return window;

@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
   QStringList args = QCoreApplication::arguments().mid(1);
   tovrik::LoadState state;
   QString name;
+  QStringList files;  // the files read, which no export replaces
   std::optional<std::size_t> shown, hover, click;
   QString exportDir, grab, channels, from, to;
   bool onBoard = false, bars = false, noMerge = false;
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
                               : tovrik::DecodeKissFile(path, state);
       std::cerr << path << ": " << result.beacons << " beacons\n";
       name = a;
+      files.append(a);
     }
   }
 
@@ -129,7 +131,7 @@ int main(int argc, char** argv) {
   window.findChild<QRadioButton*>(onBoard ? "onBoardAxis" : "receiveAxis")->setChecked(true);
   window.findChild<QRadioButton*>(bars ? "barsStyle" : "linesStyle")->setChecked(true);
   window.findChild<QCheckBox*>("mergeDuplicates")->setChecked(!noMerge);
-  window.SetLoad(state, name);
+  window.SetLoad(state, name, files);
   if (shown) window.SetShownRecord(*shown);
   window.show();
   QCoreApplication::processEvents();

@@ -6,16 +6,17 @@
 
 #include "base/atomic_file.h"
 #include "base/number_format.h"
-#include "base/output_checks.h"
 #include "decoding/channels.h"
 #include "export/csv_export.h"
 #include "export/output_naming.h"
 #include "export/tlm_report.h"
+#include "layout/qt_text.h"
 #include "session/beacon_sharing.h"
 #include "session/fs_path.h"
 #include "session/live_session.h"
 #include "session/load_summary.h"
 #include "session/loader.h"
+#include "session/output_file.h"
 
 namespace tovrik {
 
@@ -107,24 +108,18 @@ void LoadSession::StopAll() {
 }
 
 bool LoadSession::IsOneOfTheFiles(const QString& path) const {
-  std::vector<std::filesystem::path> inputs;
-  for (const QString& file : files_) inputs.push_back(ToFsPath(file));
-  return IsOneOfTheInputs(ToFsPath(path), inputs);
+  return tovrik::IsOneOfTheFiles(path, files_);
 }
 
 // An output never replaces a file of the load it was made from.
 bool LoadSession::ReplacesAnInput(const std::filesystem::path& output) {
   if (!IsOneOfTheFiles(FromFsPath(output))) return false;
-  emit statusChanged(FromFsPath(output) + kIsAnInputText.toString(), {});
+  Report(IsALoadedFileStatus(FromFsPath(output)));
   return true;
 }
 
-void LoadSession::Report(const QString& path, bool ok, const QString& error) {
-  if (ok) {
-    emit statusChanged(path + QStringLiteral(" has been written"), {});
-  } else {
-    emit statusChanged(path + QStringLiteral(" could not be written"), error);
-  }
+void LoadSession::Report(const OutputStatus& status) {
+  emit statusChanged(status.text, status.reason);
 }
 
 bool LoadSession::WriteCsvExport(const QString& decimalSeparator) {
@@ -136,9 +131,9 @@ bool LoadSession::WriteCsvExport(const QString& decimalSeparator) {
   const std::filesystem::path path = OutputPath(ToFsPath(currentFile_), kCsvSuffix);
   if (ReplacesAnInput(path)) return false;
   CsvOptions options;
-  options.decimalSeparator = decimalSeparator.toLatin1().toStdString();
+  options.decimalSeparator = DecimalSeparatorForCore(decimalSeparator);
   const WriteResult result = tovrik::WriteCsvExport(path, store_, options);
-  Report(FromFsPath(path), result.ok, QString::fromStdString(result.error));
+  Report(StatusOfWrite(FromFsPath(path), result));
   return result.ok;
 }
 
@@ -148,7 +143,7 @@ bool LoadSession::WriteReport(std::optional<std::size_t> index, const QString& d
     emit statusChanged(QStringLiteral("no input file"), {});
     return false;
   }
-  const std::string separator = decimalSeparator.toLatin1().toStdString();
+  const std::string separator = DecimalSeparatorForCore(decimalSeparator);
   const bool shown = index && *index < store_.RecordCount();
   ReportContent content;
   for (std::size_t i = 0; i < kChannelCount; ++i) {
@@ -161,7 +156,7 @@ bool LoadSession::WriteReport(std::optional<std::size_t> index, const QString& d
   const std::filesystem::path path = OutputPath(ToFsPath(currentFile_), kTlmSuffix);
   if (ReplacesAnInput(path)) return false;
   const WriteResult result = WriteFileAtomically(path, FormatTlmReport(content));
-  Report(FromFsPath(path), result.ok, QString::fromStdString(result.error));
+  Report(StatusOfWrite(FromFsPath(path), result));
   return result.ok;
 }
 

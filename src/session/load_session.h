@@ -19,9 +19,7 @@ namespace tovrik {
 class BeaconSharing;
 class Loader;
 class LiveSession;
-
-// What the status line says after an output's path when it names one of the load's files.
-inline constexpr QStringView kIsAnInputText = u" is one of the files loaded; nothing was written";
+struct OutputStatus;
 
 class LoadSession : public QObject {
   Q_OBJECT
@@ -88,7 +86,7 @@ class LoadSession : public QObject {
  private:
   void OnLoadFinished();
   bool ReplacesAnInput(const std::filesystem::path& output);
-  void Report(const QString& path, bool ok, const QString& error);
+  void Report(const OutputStatus& status);
 
   QString liveLogFolder_;
   Loader* loader_;

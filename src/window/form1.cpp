@@ -122,7 +122,7 @@ void Form1::ShowPlotOverTime() {
   if (plotWindow_ == nullptr) {
     plotWindow_ = new PlotOverTimeWindow(nullptr, this);
     connect(plotWindow_, &PlotOverTimeWindow::recordChosen, browser_, &RecordBrowser::MoveTo);
-    plotWindow_->SetLoad(store(), currentFile());
+    plotWindow_->SetLoad(store(), currentFile(), session_->files());
     if (const auto index = browser_->shownIndex(); index && *index < store().RecordCount()) {
       plotWindow_->SetShownRecord(*index);
     }
@@ -200,7 +200,7 @@ void Form1::ShowRecord() {
 // A load started (no records yet) or ended, or a live session began: the window shows the
 // records from the first choice of channel on.
 void Form1::OnRecordsReplaced() {
-  if (plotWindow_ != nullptr) plotWindow_->SetLoad(store(), currentFile());
+  if (plotWindow_ != nullptr) plotWindow_->SetLoad(store(), currentFile(), session_->files());
   if (isLoading()) {
     beacon_->ShowRecord(nullptr, decimalSeparator_);
     browser_->ShowText({});

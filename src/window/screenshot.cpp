@@ -1,13 +1,13 @@
+// The window's screenshot files: see screenshot.h.
 #include "window/screenshot.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <algorithm>
 #include <vector>
 
-#include "base/output_checks.h"
-#include "session/fs_path.h"
+#include "session/output_file.h"
 
 namespace tovrik {
 
@@ -59,30 +59,12 @@ QImage ToPaletteImage(const QImage& image, QRgb transparent) {
   return indexed;
 }
 
-bool SaveImageFile(const QImage& image, const QString& path, const char* format, QString* error) {
-  // Only a plain file or a new one: writing into a pipe of that name would never end.
-  const std::string problem = OutputPathProblem(ToFsPath(path), SpecialFiles::kRefuse);
-  if (!problem.empty()) {
-    if (error != nullptr) *error = QString::fromStdString(problem);
-    return false;
-  }
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    if (error != nullptr) *error = file.errorString();
-    return false;
-  }
-  if (!image.save(&file, format)) {
-    file.cancelWriting();
-    if (error != nullptr)
-      *error = file.errorString().isEmpty() ? QStringLiteral("the image could not be encoded")
-                                            : file.errorString();
-    return false;
-  }
-  if (!file.commit()) {
-    if (error != nullptr) *error = file.errorString();
-    return false;
-  }
-  return true;
+WriteResult SaveImageFile(const QImage& image, const QString& path, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, format)) return {false, "the image could not be encoded"};
+  return WriteBytes(path, bytes);
 }
 
 }  // namespace tovrik

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QString>
 
+#include "base/atomic_file.h"
+
 namespace tovrik {
 
 // The window background, which the PNG makes transparent.
@@ -23,8 +25,8 @@ QString ScreenshotPngPath(const QString& bmpPath);
 // gets alpha 0 in the palette.
 QImage ToPaletteImage(const QImage& image, QRgb transparent = kScreenshotTransparent);
 
-// Saves `image` in `format` ("BMP", "PNG") through a temporary file renamed into place, so
-// that a failure leaves no half-written file; false with the reason in `error`.
-bool SaveImageFile(const QImage& image, const QString& path, const char* format, QString* error);
+// Saves `image` in `format` ("BMP", "PNG") through WriteFileAtomically: only a plain file or
+// a new one, and a failure leaves no half-written file.
+WriteResult SaveImageFile(const QImage& image, const QString& path, const char* format);
 
 }  // namespace tovrik

@@ -9,6 +9,7 @@
 #include <QPixmap>
 
 #include "session/load_session.h"
+#include "session/output_file.h"
 #include "window/screenshot.h"
 #include "window/status_line.h"
 
@@ -49,26 +50,26 @@ void ScreenshotCommand::Run() {
   const QString pngPath = ScreenshotPngPath(bmpPath);
   for (const QString& path : {bmpPath, pngPath}) {
     if (session_.IsOneOfTheFiles(path)) {
-      statusLine_.Show(path + kIsAnInputText.toString());
+      statusLine_.Show(IsALoadedFileStatus(path).text);
       return;
     }
   }
   if (makeFolder_) QDir().mkpath(QFileInfo(bmpPath).absolutePath());  // on first use
   const QImage picture = Capture();
-  QString error;
-  if (!SaveImageFile(picture, bmpPath, "BMP", &error)) {
-    statusLine_.Show(bmpPath + QStringLiteral(" could not be written"), error);
-    return;
-  }
-  statusLine_.Show(bmpPath + QStringLiteral(" saved"));
-  if (!SaveImageFile(ToPaletteImage(picture), pngPath, "PNG", &error)) {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Error"),
-                    pngPath + QStringLiteral(" could not be written: ") + error, QMessageBox::Ok,
+  const OutputStatus bmp =
+      StatusOfWrite(bmpPath, SaveImageFile(picture, bmpPath, "BMP"), WrittenWords::kSaved);
+  statusLine_.Show(bmp.text, bmp.reason);
+  if (!bmp.written) return;
+  const OutputStatus png =
+      StatusOfWrite(pngPath, SaveImageFile(ToPaletteImage(picture), pngPath, "PNG"),
+                    WrittenWords::kConvertedAndSaved);
+  if (!png.written) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Error"), png.Line(), QMessageBox::Ok,
                     client_->window());
     box.exec();
     return;
   }
-  statusLine_.Show(pngPath + QStringLiteral(" converted and saved"));
+  statusLine_.Show(png.text);
 }
 
 }  // namespace tovrik

@@ -114,5 +114,28 @@ TEST_F(LoadSessionTest, TheCsvExportUsesTheGivenDecimalSeparator) {
       << lines[1].toStdString();
 }
 
+// A separator outside Latin-1 (Arabic's "\u066B") came out of the CSV export and the report as
+// "?", while the window and the plot's CSV wrote it as UTF-8.
+TEST_F(LoadSessionTest, ASeparatorOutsideLatin1IsWrittenAsUtf8ByBothExports) {
+  ASSERT_TRUE(Load({Write("pass.kss", testing::KissLog(1, 0, 87))}));  // 7.35 V
+  const QString arabic(QChar(0x066B));
+  ASSERT_TRUE(session.WriteCsvExport(arabic));
+  ASSERT_TRUE(session.WriteReport(0, arabic));
+  const auto bytes = [&](const char* name) {
+    QFile file(folder.filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+  };
+  EXPECT_NE(bytes("pass_my.csv")
+                .find(testing::RxTimeAt(0) + ";7\xD9\xAB"
+                                             "4;"),
+            std::string::npos)
+      << bytes("pass_my.csv");
+  EXPECT_NE(bytes("pass.tlm")
+                .find("Batt Voltage        7\xD9\xAB"
+                      "35 V\r\n"),
+            std::string::npos)
+      << bytes("pass.tlm");
+}
+
 }  // namespace
 }  // namespace tovrik

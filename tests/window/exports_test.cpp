@@ -221,6 +221,29 @@ TEST_F(ScreenshotTest, AnUnwritablePngKeepsTheBmpAndSaysSo) {
   EXPECT_TRUE(ButtonsVisible());
 }
 
+// The files hold the bytes Qt's encoders write for the picture, as they did when the encoder
+// wrote into the file itself.
+TEST(ScreenshotFiles, HoldTheEncodersBytes) {
+  QTemporaryDir dir;
+  QImage picture(37, 21, QImage::Format_RGB32);
+  picture.fill(kScreenshotTransparent);
+  for (int y = 3; y < 18; ++y)
+    for (int x = 0; x < 30; ++x) picture.setPixel(x, y, qRgb(8 * x, 12 * y, 100));
+  const auto bytes = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+  };
+  for (const char* format : {"BMP", "PNG"}) {
+    SCOPED_TRACE(format);
+    const QImage image = QByteArray(format) == "PNG" ? ToPaletteImage(picture) : picture;
+    const QString path = dir.filePath(QStringLiteral("shot.") + format);
+    const QString direct = dir.filePath(QStringLiteral("direct.") + format);
+    ASSERT_TRUE(SaveImageFile(image, path, format).ok);
+    ASSERT_TRUE(image.save(direct, format));
+    EXPECT_EQ(bytes(path), bytes(direct));
+  }
+}
+
 TEST(ScreenshotNames, FollowTheLoadedFileAndTheImagePath) {
   const struct {
     const char *imagePath, *file, *bmp, *png;

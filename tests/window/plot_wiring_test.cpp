@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "window/form1.h"
 #include "window/plot/plot_over_time_window.h"
@@ -47,6 +53,41 @@ TEST(PlotWiringTest, OneWindowFollowsTheLoadAndItsClicksMoveTheBrowser) {
   ASSERT_TRUE(w.Load(LoadKind::kKiss, {more}));
   EXPECT_EQ(plot->series().size(), 3u);
   EXPECT_TRUE(plot->windowTitle().contains("pass2.kss"));
+}
+
+// "Beacons in view as CSV..." onto the loaded extremes.kss, with the save dialog's "Replace?"
+// answered yes, replaced the KISS log with CSV text: the plot window did not know the files of
+// the load. The main window and the command line refuse such an output outright.
+TEST(PlotWiringTest, NoExportOfThePlotWindowReplacesAFileOfTheLoad) {
+  WindowUnderTest w;
+  const QString first = testing::WriteFixture(w.dataFolder, "extremes.kss", testing::KissLog(4));
+  const QString last = testing::WriteFixture(w.dataFolder, "pass2.kss", testing::KissLog(2));
+  ASSERT_TRUE(w.Load(LoadKind::kKiss, {first, last}));
+  Child<QAction>(*w.form, "MnuPlotOverTime")->trigger();
+  auto* plot = w.form->findChild<PlotOverTimeWindow*>();
+  ASSERT_NE(plot, nullptr);
+
+  // The platform's save dialog: the first file of the load chosen, "Replace?" answered yes.
+  QTimer answerer;
+  QObject::connect(&answerer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      dialog->selectFile(first);
+      // Later, as its "Save" button would: "Replace?" then waits for this timer.
+      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      box->button(QMessageBox::Yes)->click();
+    }
+  });
+  answerer.start(10);
+  plot->findChild<QPushButton*>(QStringLiteral("saveCsv"))->click();
+  answerer.stop();
+
+  QFile log(first);
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().toStdString() == testing::KissLog(4)) << "the KISS log was replaced";
+  EXPECT_TRUE(plot->noteText().endsWith(first + " is one of the files loaded; nothing was written"))
+      << plot->noteText().toStdString();
 }
 
 }  // namespace

@@ -3,21 +3,14 @@
 
 #include <qcustomplot.h>
 #include <QBuffer>
-#include <QFile>
 #include <QSvgGenerator>
 
 #include "export/csv_export.h"
+#include "layout/qt_text.h"
 #include "session/fs_path.h"
+#include "session/output_file.h"
 
 namespace tovrik {
-namespace {
-
-WriteResult WriteBytes(const QString& path, const QByteArray& bytes) {
-  return WriteFileAtomically(
-      ToFsPath(path), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-}
-
-}  // namespace
 
 WriteResult SavePlotPng(QCustomPlot& plot, const QString& path) {
   QByteArray bytes;
@@ -50,7 +43,7 @@ WriteResult WriteRangeCsv(const QString& path, std::span<const TelemetryRecord> 
                           const QString& decimalSeparator) {
   CsvOptions options;
   options.full = true;
-  options.decimalSeparator = decimalSeparator.toStdString();
+  options.decimalSeparator = DecimalSeparatorForCore(decimalSeparator);
   const CsvLineWriter lines(options);
   const std::string header = CsvHeader(options);
   return WriteFileAtomically(ToFsPath(path), [&](const auto& write) {

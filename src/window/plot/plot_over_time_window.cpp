@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "layout/qt_text.h"
+#include "session/output_file.h"
 #include "window/plot/plot_exports.h"
 #include "window/plot/plot_texts.h"
 
@@ -144,9 +145,11 @@ std::vector<std::size_t> PlotOverTimeWindow::ChosenChannels() const {
   return channels;
 }
 
-void PlotOverTimeWindow::SetLoad(const LoadState& store, const QString& loadName) {
+void PlotOverTimeWindow::SetLoad(const LoadState& store, const QString& loadName,
+                                 const QStringList& files) {
   store_ = &store;
   loadName_ = loadName;
+  loadFiles_ = files;
   merger_.Clear();
   mergedUpTo_ = 0;
   exportNote_.clear();
@@ -158,6 +161,7 @@ void PlotOverTimeWindow::SetLoad(const LoadState& store, const QString& loadName
 void PlotOverTimeWindow::ClearLoad() {
   store_ = nullptr;
   loadName_.clear();
+  loadFiles_.clear();
   merger_.Clear();
   mergedUpTo_ = 0;
   shownRecord_.reset();
@@ -258,14 +262,19 @@ QString PlotOverTimeWindow::AskPath(const QString& title, const QString& suffix,
       load.completeBaseName().isEmpty() ? QStringLiteral("tovrik") : load.completeBaseName();
   const QString path =
       chooser_->ChooseSavePath(this, title, QDir(folder).filePath(base + suffix), filter);
-  if (!path.isEmpty()) exportFolder_ = QFileInfo(path).absolutePath();
+  if (path.isEmpty()) return {};
+  exportFolder_ = QFileInfo(path).absolutePath();
+  // The save dialog asks before replacing a file, but a file of the load is never replaced.
+  if (IsOneOfTheFiles(path, loadFiles_)) {
+    exportNote_ = IsALoadedFileStatus(path).Line();
+    UpdateNotes();
+    return {};
+  }
   return path;
 }
 
-void PlotOverTimeWindow::Report(const QString& path, bool ok, const std::string& error) {
-  exportNote_ =
-      ok ? path + QStringLiteral(" has been written")
-         : path + QStringLiteral(" could not be written: ") + QString::fromStdString(error);
+void PlotOverTimeWindow::Report(const QString& path, const WriteResult& result) {
+  exportNote_ = StatusOfWrite(path, result).Line();
   UpdateNotes();
 }
 
@@ -275,7 +284,7 @@ void PlotOverTimeWindow::SavePng() {
   if (path.isEmpty()) return;
   plot_->replot();
   const WriteResult result = SavePlotPng(*plot_, path);
-  Report(path, result.ok, result.error);
+  Report(path, result);
 }
 
 void PlotOverTimeWindow::SaveSvg() {
@@ -284,7 +293,7 @@ void PlotOverTimeWindow::SaveSvg() {
   if (path.isEmpty()) return;
   plot_->replot();
   const WriteResult result = SavePlotSvg(*plot_, path, windowTitle());
-  Report(path, result.ok, result.error);
+  Report(path, result);
 }
 
 void PlotOverTimeWindow::SaveCsv() {
@@ -295,7 +304,7 @@ void PlotOverTimeWindow::SaveCsv() {
   const WriteResult result =
       WriteRangeCsv(path, records(), series_, PointsIn(series_.times(), range.lower, range.upper),
                     decimalSeparator_);
-  Report(path, result.ok, result.error);
+  Report(path, result);
 }
 
 }  // namespace tovrik

@@ -3,12 +3,14 @@
 // view, and exports of the plots (PNG, SVG) and of the beacons in view (CSV).
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "decoding/duplicates.h"
 #include "decoding/load_state.h"
 #include "window/plot/save_chooser.h"
@@ -32,8 +34,9 @@ class PlotOverTimeWindow : public QWidget {
 
   // Shows a new load or live session. The window reads `store` until the next SetLoad or
   // ClearLoad: it must stay alive that long, its records changing only by being appended
-  // (then AppendRecords). `loadName`: the path of the load's last file, or a name.
-  void SetLoad(const LoadState& store, const QString& loadName);
+  // (then AppendRecords). `loadName`: the path of the load's last file, or a name. `files`:
+  // the files of the load (the live log of a live session), which no export replaces.
+  void SetLoad(const LoadState& store, const QString& loadName, const QStringList& files);
   // Records [first, end) were appended to the store of the last SetLoad.
   void AppendRecords(std::size_t first);
   // Shows nothing and lets go of the store.
@@ -62,15 +65,17 @@ class PlotOverTimeWindow : public QWidget {
   void UpdateMarker();
   QString TipOf(std::size_t point, std::size_t channel) const;
   // The path of an export named after the load with `suffix`, offered in the last folder.
+  // Empty when cancelled, or when the path names a file of the load (the note says so).
   QString AskPath(const QString& title, const QString& suffix, const QString& filter);
   void SavePng();
   void SaveSvg();
   void SaveCsv();
-  void Report(const QString& path, bool ok, const std::string& error);
+  void Report(const QString& path, const WriteResult& result);
 
   std::unique_ptr<SaveChooser> chooser_;
   const LoadState* store_ = nullptr;
   QString loadName_;
+  QStringList loadFiles_;
   DuplicateMerger merger_;
   std::size_t mergedUpTo_ = 0;      // records the merger has seen
   std::size_t shownSeriesEnd_ = 0;  // records the series was built from

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
 #include <QPainter>
@@ -173,6 +174,44 @@ TEST_F(PlotInteractionTest, ExportsThePlotsAndTheBeaconsInViewIntoTheFolderChose
   t.window.findChild<QPushButton*>(QStringLiteral("savePng"))->click();
   EXPECT_TRUE(t.window.noteText().contains(nowhere + QStringLiteral(" could not be written")));
   EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+// The save dialog asks "Replace?" and a yes let the three exports write over a file of the
+// load: "Beacons in view as CSV..." onto extremes.kss replaced the KISS log with CSV text.
+TEST_F(PlotInteractionTest, NoExportReplacesAFileOfTheLoad) {
+  QTemporaryDir dir;
+  const QString log = dir.filePath(QStringLiteral("extremes.kss"));
+  const QString csv = dir.filePath(QStringLiteral("extremes.csv"));
+  const QString link = dir.filePath(QStringLiteral("link.kss"));
+  for (const QString& path : {log, csv}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(path.toUtf8());
+  }
+  ASSERT_TRUE(QFile::link(log, link));
+  t.Load(state, log, {csv, log});
+  const struct {
+    const char* button;
+    QString answer;  // a file of the load, however spelled
+  } cases[] = {
+      {"savePng", csv},
+      {"saveSvg", dir.path() + QStringLiteral("/./extremes.kss")},
+      {"saveCsv", link},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    t.saver->Answer(c.answer);
+    t.window.findChild<QPushButton*>(QLatin1String(c.button))->click();
+    EXPECT_TRUE(t.window.noteText().endsWith(
+        c.answer + QStringLiteral(" is one of the files loaded; nothing was written")))
+        << t.window.noteText().toStdString();
+  }
+  for (const QString& path : {log, csv}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), path.toUtf8());
+  }
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
 // The SVG generator does not clip: bars drawn from 0 ran across the other plots and their

@@ -83,9 +83,11 @@ struct PlotWindowUnderTest {
     window.show();
     (void)QTest::qWaitForWindowExposed(&window);
   }
-  // Loads `state` and lets the window draw it.
-  void Load(const LoadState& state, const QString& name = QStringLiteral("/data/pass.kss")) {
-    window.SetLoad(state, name);
+  // Loads `state`, read from `name` (or from `files`), and lets the window draw it.
+  void Load(const LoadState& state, const QString& name = QStringLiteral("/data/pass.kss"),
+            QStringList files = {}) {
+    if (files.isEmpty()) files = {name};
+    window.SetLoad(state, name, files);
     Settle();
   }
   void Settle() {
