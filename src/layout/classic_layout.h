@@ -10,7 +10,7 @@
 #include <QStringView>
 #include <string_view>
 
-#include "layout/qt_text.h"
+#include "session/qt_text.h"
 
 class QWidget;
 

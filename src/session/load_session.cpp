@@ -10,13 +10,13 @@
 #include "export/csv_export.h"
 #include "export/output_naming.h"
 #include "export/tlm_report.h"
-#include "layout/qt_text.h"
 #include "session/beacon_sharing.h"
 #include "session/fs_path.h"
 #include "session/live_session.h"
 #include "session/load_summary.h"
 #include "session/loader.h"
 #include "session/output_file.h"
+#include "session/qt_text.h"
 
 namespace tovrik {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "layout/qt_text.h"  // ValueText
+#include "session/qt_text.h"  // ValueText
 
 namespace tovrik {
 

@@ -7,7 +7,7 @@
 
 #include "base/number_format.h"
 #include "decoding/channels.h"
-#include "layout/qt_text.h"
+#include "session/qt_text.h"
 #include "window/browser_text.h"
 
 namespace tovrik {

@@ -6,9 +6,9 @@
 #include <QSvgGenerator>
 
 #include "export/csv_export.h"
-#include "layout/qt_text.h"
 #include "session/fs_path.h"
 #include "session/output_file.h"
+#include "session/qt_text.h"
 
 namespace tovrik {
 

@@ -13,8 +13,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "layout/qt_text.h"
 #include "session/output_file.h"
+#include "session/qt_text.h"
 #include "window/plot/plot_exports.h"
 #include "window/plot/plot_texts.h"
 

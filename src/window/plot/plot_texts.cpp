@@ -5,7 +5,7 @@
 
 #include "base/utc_time.h"
 #include "decoding/channels.h"
-#include "layout/qt_text.h"
+#include "session/qt_text.h"
 
 namespace tovrik {
 namespace {

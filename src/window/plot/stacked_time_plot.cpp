@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "layout/qt_text.h"
+#include "session/qt_text.h"
 #include "window/plot/column_decimation.h"
 #include "window/plot/plot_texts.h"
 #include "window/qcp/clipped_graph.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "base/number_format.h"
-#include "layout/qt_text.h"
+#include "session/qt_text.h"
 
 namespace tovrik {
 namespace {
