@@ -1,3 +1,4 @@
+// The command-line decoder: see decode_cli.h.
 #include "decode_cli.h"
 
 #include <algorithm>

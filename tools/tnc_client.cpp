@@ -1,3 +1,4 @@
+// The command line's KISS-over-TCP client: see tnc_client.h.
 #include "tnc_client.h"
 
 #include <algorithm>

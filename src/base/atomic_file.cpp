@@ -1,3 +1,4 @@
+// Writing a file through a temporary one beside it: see atomic_file.h.
 #include "base/atomic_file.h"
 
 #include <fcntl.h>

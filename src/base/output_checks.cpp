@@ -1,3 +1,4 @@
+// Whether an output path may be written: see output_checks.h.
 #include "base/output_checks.h"
 
 #include <cerrno>

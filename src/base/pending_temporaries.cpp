@@ -1,3 +1,4 @@
+// The temporary files being written, reachable from a signal handler: see pending_temporaries.h.
 #include "base/pending_temporaries.h"
 
 #include <array>

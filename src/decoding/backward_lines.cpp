@@ -1,3 +1,4 @@
+// Splitting a text read from its end into lines: see backward_lines.h.
 #include "decoding/backward_lines.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Reading a file in large chunks, forwards or backwards: see file_chunks.h.
 #include "decoding/file_chunks.h"
 
 #include <algorithm>

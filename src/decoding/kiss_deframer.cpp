@@ -1,3 +1,4 @@
+// The incremental KISS deframer's out-of-line parts: see kiss_deframer.h.
 #include "decoding/kiss_deframer.h"
 
 namespace tovrik {

@@ -1,3 +1,4 @@
+// Writing KISS frames: see kiss_encoder.h.
 #include "decoding/kiss_encoder.h"
 
 #include "decoding/kiss_deframer.h"

@@ -1,3 +1,4 @@
+// Large blocks of the record store in huge pages: see record_allocator.h.
 #include "decoding/record_allocator.h"
 
 #include <cstdlib>

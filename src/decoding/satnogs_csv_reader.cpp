@@ -1,3 +1,4 @@
+// The SatNOGS telemetry export reader: see satnogs_csv_reader.h.
 #include "decoding/satnogs_csv_reader.h"
 
 #include <algorithm>

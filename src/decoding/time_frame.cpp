@@ -1,3 +1,4 @@
+// The frames that carry a receive time: see time_frame.h.
 #include "decoding/time_frame.h"
 
 #include "base/utc_time.h"

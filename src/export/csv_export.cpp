@@ -1,3 +1,4 @@
+// The CSV export of a load: see csv_export.h.
 #include "export/csv_export.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Names of the files written beside a loaded file: see output_naming.h.
 #include "export/output_naming.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The one-beacon text report: see tlm_report.h.
 #include "export/tlm_report.h"
 
 namespace tovrik {

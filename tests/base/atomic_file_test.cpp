@@ -1,3 +1,5 @@
+// Tests of writing through a temporary file: what replaces a file, what never does, and the
+// cleanup.
 #include "base/atomic_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Tests of the number texts: fixed decimals with halves away from zero, and halves to even.
 #include "base/number_format.h"
 
 #include <gtest/gtest.h>

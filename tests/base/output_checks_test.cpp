@@ -1,3 +1,4 @@
+// Tests of the checks of an output path: plain files only, writable, never an input.
 #include "base/output_checks.h"
 
 #include <sys/stat.h>

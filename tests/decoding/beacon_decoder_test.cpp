@@ -1,3 +1,4 @@
+// Tests of the beacon decoder: call signs, on-board time and the seven channels of a frame.
 #include "decoding/beacon_decoder.h"
 
 #include <gtest/gtest.h>

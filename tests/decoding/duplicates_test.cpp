@@ -1,3 +1,4 @@
+// Tests of merging beacons heard more than once.
 #include "decoding/duplicates.h"
 
 #include <gtest/gtest.h>

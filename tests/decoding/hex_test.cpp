@@ -1,3 +1,4 @@
+// Tests of reading hex texts as the SatNOGS reader reads each byte pair.
 #include "decoding/hex.h"
 
 #include <gtest/gtest.h>

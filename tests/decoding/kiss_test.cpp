@@ -1,3 +1,4 @@
+// Tests of the KISS deframer and the KISS log reader: frames, escapes, time frames, sinks.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the SatNOGS export reader: lines, frame fields, stations, reading backwards.
 #include <gtest/gtest.h>
 
 #include "decoding/backward_lines.h"

@@ -1,3 +1,4 @@
+// Tests of the CSV export's header and lines.
 #include "export/csv_export.h"
 
 #include <gtest/gtest.h>

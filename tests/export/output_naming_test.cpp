@@ -1,3 +1,4 @@
+// Tests of the names of the files written beside a loaded file.
 #include "export/output_naming.h"
 
 #include <gtest/gtest.h>

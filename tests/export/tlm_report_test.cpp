@@ -1,3 +1,4 @@
+// Tests of the one-beacon text report.
 #include "export/tlm_report.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the command-line decoder's options and outputs.
 #include "decode_cli.h"
 
 #include <sys/stat.h>

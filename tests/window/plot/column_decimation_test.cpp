@@ -1,3 +1,4 @@
+// Tests of drawing only the first, lowest, highest and last point of each pixel column.
 #include "window/plot/column_decimation.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the plot window's texts: statistics, tooltips, counts.
 #include "window/plot/plot_texts.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the statistics of the beacons in view.
 #include "window/plot/range_statistics.h"
 
 #include <gtest/gtest.h>

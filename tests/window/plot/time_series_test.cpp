@@ -1,3 +1,4 @@
+// Tests of the plot's time series: the axis times, what is left off, appending.
 #include "window/plot/time_series.h"
 
 #include <gtest/gtest.h>
