@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "base/ax25_address.h"
+#include "base/host_port.h"
 #include "base/trim.h"
 
 namespace tovrik {
@@ -72,6 +73,19 @@ bool IsHttpUrl(std::string_view url) {
   });
 }
 
+// Whether the port an http(s) URL names, if any, is one: "http://[::1]:8080/" has 8080,
+// "http://host:99999/" none that exists.
+bool UrlPortIsValid(std::string_view url) {
+  std::string_view authority = url.substr(url.find("//") + 2);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    authority.remove_prefix(at + 1);  // user:password@
+  }
+  const bool namesPort = authority.starts_with('[') ? authority.find("]:") != std::string_view::npos
+                                                    : authority.find(':') != std::string_view::npos;
+  return !namesPort || ParseHostPort(authority).has_value();
+}
+
 std::string Quoted(std::string_view value) { return "'" + std::string(value) + "'"; }
 
 std::optional<std::string_view> ShareKeyOf(std::string_view key) {
@@ -122,6 +136,8 @@ std::optional<std::string> ApplyShareSetting(ShareSettings& settings, std::strin
       settings.url = kSatnogsTelemetryUrl;
     } else if (!IsHttpUrl(value)) {
       return name + ": " + Quoted(value) + " is not an http:// or https:// address";
+    } else if (!UrlPortIsValid(value)) {
+      return name + ": " + Quoted(value) + " names no port from 1 to 65535";
     } else {
       settings.url = value;
     }

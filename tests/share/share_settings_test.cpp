@@ -55,6 +55,17 @@ TEST(ShareSettings, ChecksEachValue) {
       {"SIDS_URL", "ftp://db.example.org/", "is not an http:// or https:// address", ""},
       {"SIDS_URL", "http://a b/", "is not an http:// or https:// address", ""},
       {"SIDS_URL", "https:///path", "is not an http:// or https:// address", ""},
+      // Fault: a port that does not exist passed.
+      {"SIDS_URL", "http://127.0.0.1:65536/api/",
+       "SIDS_URL: 'http://127.0.0.1:65536/api/' names "
+       "no port from 1 to 65535",
+       ""},
+      {"SIDS_URL", "https://[::1]:99999", "names no port from 1 to 65535", ""},
+      {"SIDS_URL", "http://user:pw@host:0/", "names no port from 1 to 65535", ""},
+      {"SIDS_URL", "http://host:8o/", "names no port from 1 to 65535", ""},
+      {"SIDS_URL", "http://host:65535/a:b?c=d:e", "", "http://host:65535/a:b?c=d:e"},
+      {"SIDS_URL", "http://user:pw@[::1]:8080/x", "", "http://user:pw@[::1]:8080/x"},
+      {"SIDS_URL", "http://[::1]/x", "", "http://[::1]/x"},
       {"SIDS_TIMEOUT", "5", "", "5"},
       {"SIDS_TIMEOUT", "601", "from 1 to 600", ""},
   };
