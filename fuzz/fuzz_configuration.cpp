@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ConfValues values = ParseConf(text, "conf.ini");
   for (const auto& [key, value] : values) {
     if (key.empty() || HasLineEnd(key) || key.find('=') != std::string::npos) std::abort();
-    if (key.front() == '#' || StartsOrEndsWithAny(key, kConfKeyBlanks)) std::abort();
+    if (StartsOrEndsWithAny(key, kConfKeyBlanks)) std::abort();  // " #x=1" has the key "#X"
     if (key != ConfKey(key) || value.origin != "conf.ini") std::abort();
     if (HasLineEnd(value.text) || StartsOrEndsWithAny(value.text, kConfValueBlanks)) std::abort();
   }
