@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/conf_text.h"
 #include "share/share_settings.h"
 #include "share/spool_format.h"
 
@@ -35,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ShareSettings settings;
   std::vector<std::string> errors;
-  ApplyShareConf(text, "conf.ini: ", settings, errors);
+  ApplyShareConf(ParseConf(text, "conf.ini"), settings, errors);
   return 0;
 }

@@ -13,7 +13,7 @@ if ! command -v clang++ > /dev/null; then
   echo "fuzz.sh: clang++ is needed (scripts/install-deps.sh installs it)" >&2
   exit 1
 fi
-# The window stays out; the configuration target finds Qt Core by itself.
+# The window stays out.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DTOVRIK_BUILD_FUZZ=ON -DTOVRIK_BUILD_TESTS=OFF -DTOVRIK_BUILD_WINDOW=OFF > /dev/null
 cmake --build "$build" -j"$jobs" --target fuzz_targets
@@ -41,7 +41,7 @@ summary=()
 for name in kiss_deframer kiss_reader satnogs_csv hex_val live_log spool configuration; do
   target="$build/fuzz/fuzz_$name"
   if [ ! -x "$target" ]; then
-    echo "fuzz.sh: no target fuzz_$name (configuration needs Qt 6 Core)" >&2
+    echo "fuzz.sh: no target fuzz_$name" >&2
     failed+=("$name (not built)")
     continue
   fi

@@ -5,9 +5,10 @@
 #include <cctype>
 #include <filesystem>
 
+#include "config/conf.h"
+#include "config/user_folders.h"
 #include "decoding/input_kind.h"
 #include "decoding/kiss_reader.h"
-#include "share/share_paths.h"
 #include "share/share_setup.h"
 #include "share/sids_fields.h"
 #include "stop_summary.h"
@@ -46,8 +47,12 @@ fs::path ProgramFolder() {
 // The settings from the conf.ini files and the flags; false (a usage error, printed) when a
 // value is bad or one that sharing needs is missing.
 bool ResolveSettings(const ShareCliOptions& options, ShareSettings& settings, std::FILE* err) {
+  const Conf conf = ReadConf(ProgramConfFiles(ProgramFolder()));
+  for (const std::string& warning : conf.warnings) {
+    std::fprintf(err, "tovrik-decode: %s\n", warning.c_str());
+  }
   std::vector<std::string> errors;
-  settings = LoadShareSettings(ProgramFolder(), errors);
+  settings = ShareSettingsFromConf(conf, errors);
   for (const auto& [key, value] : options.flags) {
     if (auto error = ApplyShareSetting(settings, key, value)) errors.push_back(*error);
   }

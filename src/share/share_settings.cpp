@@ -2,12 +2,12 @@
 #include "share/share_settings.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "base/ax25_address.h"
+#include "base/host_port.h"
 #include "base/trim.h"
 
 namespace tovrik {
@@ -73,29 +73,20 @@ bool IsHttpUrl(std::string_view url) {
   });
 }
 
-std::string Quoted(std::string_view value) { return "'" + std::string(value) + "'"; }
-
-// Calls `onLine(line, lineEnd)` for every line of `text`; the last line may be empty.
-template <typename OnLine>
-void ForEachLine(std::string_view text, OnLine&& onLine) {
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = text.size();
-    std::size_t next = end + 1;
-    if (end < text.size() && text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
-    onLine(text.substr(start, end - start), text.substr(end, std::min(next, text.size()) - end));
-    start = next;
+// Whether the port an http(s) URL names, if any, is one: "http://[::1]:8080/" has 8080,
+// "http://host:99999/" none that exists.
+bool UrlPortIsValid(std::string_view url) {
+  std::string_view authority = url.substr(url.find("//") + 2);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    authority.remove_prefix(at + 1);  // user:password@
   }
+  const bool namesPort = authority.starts_with('[') ? authority.find("]:") != std::string_view::npos
+                                                    : authority.find(':') != std::string_view::npos;
+  return !namesPort || ParseHostPort(authority).has_value();
 }
 
-// The key of a setting line, or nothing for empty lines, comments and lines without "=".
-std::optional<std::string_view> LineKey(std::string_view line) {
-  if (line.empty() || line.front() == '#') return std::nullopt;
-  const std::size_t equals = line.find('=');
-  if (equals == std::string_view::npos) return std::nullopt;
-  return Trim(line.substr(0, equals), " ");
-}
+std::string Quoted(std::string_view value) { return "'" + std::string(value) + "'"; }
 
 std::optional<std::string_view> ShareKeyOf(std::string_view key) {
   for (std::string_view known : kShareKeys) {
@@ -137,16 +128,18 @@ std::optional<std::string> ApplyShareSetting(ShareSettings& settings, std::strin
                                              std::string_view value) {
   const auto known = ShareKeyOf(key);
   if (!known) return std::nullopt;
-  value = Trim(value, " ");
+  value = Trim(value, kConfValueBlanks);
   const std::string name(*known);
   const bool unset = value.empty();
   if (name == "SIDS_URL") {
     if (unset) {
       settings.url = kSatnogsTelemetryUrl;
-    } else if (IsHttpUrl(value)) {
-      settings.url = value;
-    } else {
+    } else if (!IsHttpUrl(value)) {
       return name + ": " + Quoted(value) + " is not an http:// or https:// address";
+    } else if (!UrlPortIsValid(value)) {
+      return name + ": " + Quoted(value) + " names no port from 1 to 65535";
+    } else {
+      settings.url = value;
     }
   } else if (name == "NORAD") {
     const auto number = unset ? std::nullopt : ParseCount(value, 9);
@@ -182,15 +175,23 @@ std::optional<std::string> ApplyShareSetting(ShareSettings& settings, std::strin
   return std::nullopt;
 }
 
-void ApplyShareConf(std::string_view text, std::string_view origin, ShareSettings& settings,
+void ApplyShareConf(const ConfValues& values, ShareSettings& settings,
                     std::vector<std::string>& errors) {
-  ForEachLine(text, [&](std::string_view line, std::string_view) {
-    const auto key = LineKey(line);
-    if (!key) return;
-    if (auto error = ApplyShareSetting(settings, *key, line.substr(line.find('=') + 1))) {
-      errors.push_back(std::string(origin) + *error);
+  for (std::string_view key : kShareKeys) {
+    const auto found = values.find(key);
+    if (found == values.end()) continue;
+    const ConfValue& value = found->second;
+    if (auto error = ApplyShareSetting(settings, key, value.text)) {
+      errors.push_back(value.origin.empty() ? *error : value.origin + ": " + *error);
     }
-  });
+  }
+}
+
+ShareSettings ShareSettingsFromConf(const Conf& conf, std::vector<std::string>& errors) {
+  errors.insert(errors.end(), conf.errors.begin(), conf.errors.end());
+  ShareSettings settings;
+  ApplyShareConf(conf.values, settings, errors);
+  return settings;
 }
 
 std::string ShareSettingText(const ShareSettings& settings, std::string_view key) {
@@ -227,39 +228,26 @@ std::vector<std::string_view> MissingShareSettings(const ShareSettings& settings
   return missing;
 }
 
-std::string UpdateShareConf(std::string_view text, const ShareSettings& settings) {
-  std::string result;
-  std::string_view lineEnd = "\n";
-  bool lineEndSeen = false;
-  std::array<bool, std::size(kShareKeys)> written{};
-  const auto indexOf = [](std::string_view key) {
-    return static_cast<std::size_t>(std::find(std::begin(kShareKeys), std::end(kShareKeys), key) -
-                                    std::begin(kShareKeys));
-  };
-  ForEachLine(text, [&](std::string_view line, std::string_view end) {
-    if (!lineEndSeen && !end.empty()) {
-      lineEnd = end;
-      lineEndSeen = true;
-    }
-    const auto key = LineKey(line);
-    const auto known = key ? ShareKeyOf(*key) : std::nullopt;
-    if (!known) {
-      result.append(line).append(end);
-      return;
-    }
-    const std::size_t index = indexOf(*known);
-    const std::string value = ShareSettingText(settings, *known);
-    if (written[index] || value.empty()) return;  // a later duplicate, or unset
-    written[index] = true;
-    result.append(*known).append("=").append(value).append(end.empty() ? lineEnd : end);
-  });
-  if (!result.empty() && result.back() != '\n' && result.back() != '\r') result.append(lineEnd);
+std::vector<ConfSetting> ShareConfSettings(const ShareSettings& settings,
+                                           const ConfValues& beside) {
+  std::vector<ConfSetting> written;
   for (std::string_view key : kShareKeys) {
-    const std::string value = ShareSettingText(settings, key);
-    if (written[indexOf(key)] || value.empty()) continue;
-    result.append(key).append("=").append(value).append(lineEnd);
+    std::string value = ShareSettingText(settings, key);
+    if (beside.contains(key)) {
+      // Stated, so that the file beside the program does not decide it.
+      if (key == "SIDS_URL") value = settings.url;
+      if (key == "SIDS_TIMEOUT") value = std::to_string(settings.timeoutSeconds);
+      written.push_back({key, std::move(value)});
+    } else {
+      written.push_back({key, value.empty() ? std::nullopt : std::optional(std::move(value))});
+    }
   }
-  return result;
+  return written;
+}
+
+std::string UpdateShareConf(std::string_view text, const ShareSettings& settings,
+                            const ConfValues& beside) {
+  return UpdateConfText(text, ShareConfSettings(settings, beside));
 }
 
 }  // namespace tovrik

@@ -1,58 +1,38 @@
-// Reading "conf.ini": see configuration.h.
+// The window's settings from "conf.ini": see configuration.h.
 #include "window/configuration.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
-#include "base/trim.h"
+#include "config/conf.h"
+#include "session/fs_path.h"
 
 namespace tovrik {
 namespace {
 
-// No setting needs more: the rest of a bigger file is not read.
-constexpr qint64 kMaxConfigurationBytes = 64 * 1024;
-
-// Spaces only: a tab around the key or the value is part of it.
-QString TrimSpaces(QStringView text) {
-  const QByteArray utf8 = text.toUtf8();
-  const std::string_view trimmed =
-      Trim(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), " ");
-  return QString::fromUtf8(trimmed.data(), static_cast<qsizetype>(trimmed.size()));
-}
-
-void ApplyLine(QStringView line, Configuration& config) {
-  if (line.isEmpty() || line.front() == u'#') return;
-  const qsizetype equals = line.indexOf(u'=');
-  if (equals < 0) return;
-  const QString key = TrimSpaces(line.first(equals));
-  const QString value = TrimSpaces(line.sliced(equals + 1));
-  if (key.compare(u"IMAGE_PATH", Qt::CaseInsensitive) == 0) {
-    config.imagePath = value;
-    config.imagePathSet = true;
-  } else if (key.compare(u"SCREENSHOT", Qt::CaseInsensitive) == 0) {
-    config.screenshotVisible = value.compare(u"YES", Qt::CaseInsensitive) == 0;
-  } else if (key.compare(u"TNC", Qt::CaseInsensitive) == 0) {
-    config.tncAddress = value;
-  }
+QString FromLocal(const std::string& text) {
+  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
 
-Configuration ParseConfiguration(QStringView text, Configuration defaults) {
+Configuration ConfigurationFromConf(const ConfValues& values, Configuration defaults) {
   Configuration config = std::move(defaults);
-  qsizetype start = 0;
-  while (start <= text.size()) {
-    qsizetype end = start;
-    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
-    ApplyLine(text.sliced(start, end - start), config);
-    if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() &&
-        text[end + 1] == u'\n') {
-      ++end;  // CR LF is one line end
-    }
-    start = end + 1;
+  if (const auto path = values.find("IMAGE_PATH"); path != values.end()) {
+    config.imagePath = FromLocal(path->second.text);
+    config.imagePathSet = true;
+  }
+  if (const auto shown = values.find("SCREENSHOT"); shown != values.end()) {
+    config.screenshotVisible =
+        FromLocal(shown->second.text).compare(u"YES", Qt::CaseInsensitive) == 0;
+  }
+  if (const auto tnc = values.find("TNC"); tnc != values.end()) {
+    config.tncAddress = FromLocal(tnc->second.text);
   }
   return config;
+}
+
+Configuration ParseConfiguration(std::string_view text, Configuration defaults) {
+  return ConfigurationFromConf(ParseConf(text), std::move(defaults));
 }
 
 Configuration DefaultConfiguration(const QString& programFolder) {
@@ -70,19 +50,15 @@ QString ScreenshotFolder(const Configuration& config, bool programFolderWritable
          QDir::separator();
 }
 
-Configuration ReadConfiguration(const QString& programFolder, const QString& userFolder) {
-  Configuration defaults = DefaultConfiguration(programFolder);
-  QString path = QDir(programFolder).filePath(QStringLiteral("conf.ini"));
-  if (!QFileInfo::exists(path) && !userFolder.isEmpty()) {
-    path = QDir(userFolder).filePath(QStringLiteral("conf.ini"));
-  }
-  // A plain file only, and only its start: a pipe of that name would keep the window from
-  // ever appearing, and a link to a device or a huge file would fill the memory.
-  if (!QFileInfo(path).isFile()) return defaults;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly) || file.isSequential()) return defaults;
-  return ParseConfiguration(QString::fromLocal8Bit(file.read(kMaxConfigurationBytes)),
-                            std::move(defaults));
+Configuration ReadConfiguration(const QString& programFolder, const QString& userConfFile) {
+  ConfFiles files;
+  files.beside = ToFsPath(QDir(programFolder).filePath(QStringLiteral("conf.ini")));
+  if (!userConfFile.isEmpty()) files.user = ToFsPath(userConfFile);
+  const Conf conf = ReadConf(files);
+  Configuration config = ConfigurationFromConf(conf.values, DefaultConfiguration(programFolder));
+  for (const std::string& warning : conf.warnings) config.warnings.append(FromLocal(warning));
+  for (const std::string& error : conf.errors) config.warnings.append(FromLocal(error));
+  return config;
 }
 
 }  // namespace tovrik

@@ -19,6 +19,8 @@
 #include <QStandardPaths>
 
 #include "about/program_icon.h"
+#include "config/user_folders.h"
+#include "session/fs_path.h"
 #include "session/live_session.h"
 #include "window/beacon_panel.h"
 #include "window/chart_panel.h"
@@ -57,7 +59,7 @@ QString LiveTitle(const QString& state) {
 
 Form1::Form1(std::unique_ptr<FileChooser> chooser, const QString& programFolder, QWidget* parent)
     : Form1(std::move(chooser), std::make_unique<DialogTncAddressAsker>(), programFolder,
-            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), parent) {}
+            FromFsPath(UserDataFolder()), parent) {}
 
 Form1::Form1(std::unique_ptr<FileChooser> chooser, std::unique_ptr<TncAddressAsker> asker,
              const QString& programFolder, const QString& liveLogFolder, QWidget* parent)
@@ -98,8 +100,7 @@ Form1::Form1(std::unique_ptr<FileChooser> chooser, std::unique_ptr<TncAddressAsk
 
   // Start-up: the channel grid, then the screenshot settings.
   beacon_->ResetChannels();
-  const Configuration config = ReadConfiguration(
-      programFolder, QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+  const Configuration config = ReadConfiguration(programFolder, FromFsPath(UserConfigFile()));
   const QString shots =
       ScreenshotFolder(config, QFileInfo(programFolder).isWritable(),
                        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
@@ -107,6 +108,8 @@ Form1::Form1(std::unique_ptr<FileChooser> chooser, std::unique_ptr<TncAddressAsk
   screenshotButton_->setVisible(config.screenshotVisible);
   tncAddress_ =
       ParseHostPort(config.tncAddress.toStdString()).value_or(*ParseHostPort(kDefaultTncAddress));
+  if (!config.warnings.isEmpty())
+    statusLine_->Show(config.warnings.front(), config.warnings.join(u'\n'));
 
   chart_->DrawChart(currentChannel_);
   setAcceptDrops(true);

@@ -50,7 +50,7 @@ class Form1 : public QMainWindow {
  public:
   // `chooser` asks for the files of a load; `programFolder` holds "conf.ini" and is the
   // default screenshot folder. Live sessions ask for the TNC with the dialog and keep their
-  // logs in the user's application data folder.
+  // logs in the user's data folder (UserDataFolder).
   Form1(std::unique_ptr<FileChooser> chooser, const QString& programFolder,
         QWidget* parent = nullptr);
   // The same with the TNC asked through `asker` and the logs of live sessions in

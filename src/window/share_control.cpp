@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "config/conf.h"
+#include "config/user_folders.h"
 #include "session/beacon_sharing.h"
 #include "session/fs_path.h"
-#include "share/share_paths.h"
 #include "share/share_setup.h"
 #include "window/main_menu.h"
 #include "window/share_settings_dialog.h"
@@ -38,8 +39,9 @@ ShareControl::ShareControl(BeaconSharing& sharing, const MainMenu& menu,
 // The check item is offered once every setting sharing needs is there and valid; its
 // tooltip says what is missing or wrong.
 void ShareControl::ReadSettings() {
+  const Conf conf = ReadConf(ProgramConfFiles(ToFsPath(programFolder_)));
   std::vector<std::string> errors;
-  settings_ = LoadShareSettings(ToFsPath(programFolder_), errors);
+  settings_ = ShareSettingsFromConf(conf, errors);
   QStringList problems;
   for (const std::string& error : errors) problems.append(QString::fromStdString(error));
   const ShareSetup setup = SetUpSharing(settings_);
@@ -48,6 +50,7 @@ void ShareControl::ReadSettings() {
                         .arg(QString::fromStdString(setup.missing)));
   }
   menu_.shareLive->setEnabled(problems.isEmpty() || sharing_.running());
+  for (const std::string& warning : conf.warnings) problems.append(QString::fromStdString(warning));
   menu_.shareLive->setToolTip(problems.join(u'\n'));
   menu_.shareSettings->setEnabled(!UserConfigFile().empty());
 }
@@ -77,7 +80,7 @@ void ShareControl::ShowStopped() {
 }
 
 void ShareControl::OnSettings() {
-  ShareSettingsDialog dialog(FromFsPath(UserConfigFile()), settings_, window_);
+  ShareSettingsDialog dialog(ProgramConfFiles(ToFsPath(programFolder_)), settings_, window_);
   if (dialog.exec() != QDialog::Accepted) return;
   ReadSettings();
   if (sharing_.running()) OnToggled(true);  // the new settings from now on

@@ -2,17 +2,15 @@
 #include "window/share_settings_dialog.h"
 
 #include <QDialogButtonBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "share/share_paths.h"
+#include "config/conf_file.h"
+#include "session/fs_path.h"
 #include "share/share_setup.h"
 
 namespace tovrik {
@@ -29,9 +27,9 @@ QLineEdit* AddField(QFormLayout* form, const char* name, const QString& label,
 
 }  // namespace
 
-ShareSettingsDialog::ShareSettingsDialog(QString confPath, const ShareSettings& current,
+ShareSettingsDialog::ShareSettingsDialog(ConfFiles files, const ShareSettings& current,
                                          QWidget* parent)
-    : QDialog(parent), confPath_(std::move(confPath)), settings_(current) {
+    : QDialog(parent), files_(std::move(files)), settings_(current) {
   setObjectName(QStringLiteral("ShareSettingsDialog"));
   setWindowTitle(tr("Sharing with SatNOGS"));
   auto* form = new QFormLayout;
@@ -105,26 +103,11 @@ void ShareSettingsDialog::ShowMissing() {
 bool ShareSettingsDialog::Save() {
   QStringList errors;
   const ShareSettings settings = FromFields(errors);
-  const std::filesystem::path path(confPath_.toStdString());
-  ConfText conf;
   if (errors.isEmpty()) {
-    conf = ReadConfText(path);
-    if (conf.truncated) {
-      errors.append(tr("%1 is longer than 64 KiB; it is left as it is").arg(confPath_));
-    } else if (!conf.error.empty()) {
-      errors.append(tr("%1 could not be read: %2")
-                        .arg(confPath_, QString::fromLocal8Bit(conf.error.c_str())));
-    }
-  }
-  if (errors.isEmpty()) {
-    QDir().mkpath(QFileInfo(confPath_).absolutePath());
-    QSaveFile file(confPath_);
-    const std::string text = UpdateShareConf(conf.text, settings);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-      errors.append(tr("%1 could not be written: %2").arg(confPath_, file.errorString()));
+    const ConfValues beside = ReadConf({files_.beside, {}}).values;
+    const WriteResult written = UpdateConfFile(files_.user, ShareConfSettings(settings, beside));
+    if (!written.ok) {
+      errors.append(FromFsPath(files_.user) + u' ' + QString::fromLocal8Bit(written.error.c_str()));
     }
   }
   error_->setText(errors.join(u'\n'));

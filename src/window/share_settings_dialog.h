@@ -1,10 +1,11 @@
 // The dialog that edits the settings of sharing beacons with a SiDS server and writes them
-// into a "conf.ini" (the user's), keeping the file's other lines.
+// into the user's "conf.ini", keeping the file's other lines.
 #pragma once
 
 #include <QDialog>
 #include <QString>
 
+#include "config/conf.h"
 #include "share/share_settings.h"
 
 class QLabel;
@@ -17,8 +18,10 @@ class ShareSettingsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // Shows `current`; "Save" writes to `confPath` (its folder is made when missing).
-  ShareSettingsDialog(QString confPath, const ShareSettings& current, QWidget* parent = nullptr);
+  // Shows `current`; "Save" writes to the user's file of `files` (its folder is made when
+  // missing). A key that the file beside the program sets is written even with its default,
+  // so that the value chosen here is the one that holds.
+  ShareSettingsDialog(ConfFiles files, const ShareSettings& current, QWidget* parent = nullptr);
 
   // The settings as last saved (or as given, before a save).
   const ShareSettings& settings() const { return settings_; }
@@ -36,7 +39,7 @@ class ShareSettingsDialog : public QDialog {
   ShareSettings FromFields(QStringList& errors) const;
   void ShowMissing();
 
-  const QString confPath_;
+  const ConfFiles files_;
   ShareSettings settings_;
   QLineEdit* url_;
   QLineEdit* norad_;

@@ -154,6 +154,24 @@ TEST_F(ShareCli, SettingsComeFromConfIniAndFlagsWin) {
   EXPECT_EQ(blocks[0].at("longitude"), "151.2093E");
 }
 
+// Fault: of a conf.ini longer than 64 KiB the line cut there counted: "NORAD=43880" cut to
+// "NORAD=438" shared beacons as noradID=438, without a word.
+TEST_F(ShareCli, ALineCutAt64KiBIsIgnoredAndSaid) {
+  std::string text = "CALLSIGN=DL1ABC\nLATITUDE=48.1372\nLONGITUDE=-11.5761\nSAT_CALLSIGN=SAT1\n";
+  text += std::string(64 * 1024 - text.size() - 10, '#') + "\nNORAD=43880\n";  // "NORAD=438"
+  WriteConf(text);
+  const auto run = Decode({"--share", "--dry-run", kPass1});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  const std::string conf = (dir_ / "cfg/tovrik-decoder/conf.ini").string();
+  EXPECT_NE(run.err.find("tovrik-decode: " + conf +
+                         ": cut at 64 KiB; what follows its last whole line is ignored\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("sharing needs settings that are missing: NORAD"), std::string::npos)
+      << run.err;
+}
+
 TEST_F(ShareCli, BadOrMissingSettingsAreUsageErrors) {
   struct Case {
     std::vector<std::string> args;

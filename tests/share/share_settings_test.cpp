@@ -1,13 +1,11 @@
-// The sharing settings: values checked as conf.ini lines and flags give them, conf.ini read
-// safely and rewritten without touching its other lines.
-#include <sys/stat.h>
-
+// The sharing settings: values checked as conf.ini lines and flags give them, read from both
+// conf.ini files and rewritten without touching the file's other lines.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdlib>
 
-#include "share/share_paths.h"
+#include "config/conf.h"
 #include "share/share_settings.h"
 #include "share/share_setup.h"
 #include "share_fixtures.h"
@@ -45,6 +43,7 @@ TEST(ShareSettings, ChecksEachValue) {
       {"LATITUDE", "48.1372", "", "48.1372"},
       {"LATITUDE", "-90", "", "-90"},
       {"LATITUDE", "+12.5", "", "12.5"},
+      {"LATITUDE", "\t48.1\t", "", "48.1"},  // tabs are trimmed like spaces
       {"LATITUDE", "90.0001", "LATITUDE: '90.0001' is not a number of degrees from -90 to 90", ""},
       {"LATITUDE", "48,1372", "not a number of degrees", ""},  // a comma is no decimal point
       {"LATITUDE", "1e1", "not a number of degrees", ""},
@@ -58,6 +57,17 @@ TEST(ShareSettings, ChecksEachValue) {
       {"SIDS_URL", "ftp://db.example.org/", "is not an http:// or https:// address", ""},
       {"SIDS_URL", "http://a b/", "is not an http:// or https:// address", ""},
       {"SIDS_URL", "https:///path", "is not an http:// or https:// address", ""},
+      // Fault: a port that does not exist passed.
+      {"SIDS_URL", "http://127.0.0.1:65536/api/",
+       "SIDS_URL: 'http://127.0.0.1:65536/api/' names "
+       "no port from 1 to 65535",
+       ""},
+      {"SIDS_URL", "https://[::1]:99999", "names no port from 1 to 65535", ""},
+      {"SIDS_URL", "http://user:pw@host:0/", "names no port from 1 to 65535", ""},
+      {"SIDS_URL", "http://host:8o/", "names no port from 1 to 65535", ""},
+      {"SIDS_URL", "http://host:65535/a:b?c=d:e", "", "http://host:65535/a:b?c=d:e"},
+      {"SIDS_URL", "http://user:pw@[::1]:8080/x", "", "http://user:pw@[::1]:8080/x"},
+      {"SIDS_URL", "http://[::1]/x", "", "http://[::1]/x"},
       {"SIDS_TIMEOUT", "5", "", "5"},
       {"SIDS_TIMEOUT", "601", "from 1 to 600", ""},
   };
@@ -92,7 +102,7 @@ TEST(ShareSettings, ConfKeysIgnoreCaseAndTheUrlKeepsItsCase) {
       "LATITUDE\t=1\n";  // a tab stays in the key, which matches nothing
   ShareSettings settings;
   std::vector<std::string> errors;
-  ApplyShareConf(text, "conf.ini: ", settings, errors);
+  ApplyShareConf(ParseConf(text, "conf.ini"), settings, errors);
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(settings.url, "http://Example.org/Api/Telemetry/");
   EXPECT_EQ(settings.norad, 43880u);
@@ -102,7 +112,7 @@ TEST(ShareSettings, ConfKeysIgnoreCaseAndTheUrlKeepsItsCase) {
   EXPECT_EQ(settings.satCallsign, "SAT1");
   EXPECT_TRUE(MissingShareSettings(settings).empty());
 
-  ApplyShareConf("NORAD=x\nLONGITUDE=500\n", "/etc/conf.ini: ", settings, errors);
+  ApplyShareConf(ParseConf("NORAD=x\nLONGITUDE=500\n", "/etc/conf.ini"), settings, errors);
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0].rfind("/etc/conf.ini: NORAD: 'x'", 0), 0u) << errors[0];
 }
@@ -165,24 +175,31 @@ TEST(ShareSettings, UpdateKeepsOtherLinesAndTheLineEnds) {
     EXPECT_EQ(after, c.after);
     ShareSettings read;
     std::vector<std::string> errors;
-    ApplyShareConf(after, "", read, errors);
+    ApplyShareConf(ParseConf(after), read, errors);
     EXPECT_EQ(read, settings);
   }
 }
 
-TEST(ShareSettings, ReadsOnlyTheStartOfARegularConf) {
-  testing::TempDir dir;
-  const auto big = dir.Write("big.ini", "NORAD=43880\n" + std::string(kMaxConfBytes, '#'));
-  ConfText conf = ReadConfText(big);
-  EXPECT_TRUE(conf.found);
-  EXPECT_TRUE(conf.truncated);
-  EXPECT_EQ(conf.text.size(), kMaxConfBytes);
+// Fault: a setting of the file beside the program could not be undone in the user's file:
+// clearing the server wrote nothing, and that file's server came back.
+TEST(ShareSettings, UpdateStatesWhatTheFileBesideTheProgramSets) {
+  const ConfValues beside =
+      ParseConf("SIDS_URL=http://team.example/api/\nSIDS_TIMEOUT=5\nNORAD=1\n", "beside");
+  ShareSettings chosen;  // the default server and wait, no NORAD
+  chosen.callsign = "DL1ABC";
+  const std::string user = UpdateShareConf("NORAD=7\n", chosen, beside);
+  EXPECT_EQ(user,
+            "NORAD=\nSIDS_URL=https://db.satnogs.org/api/telemetry/\nCALLSIGN=DL1ABC\n"
+            "SIDS_TIMEOUT=30\n");
 
-  // A FIFO would block a plain read for ever; a folder is no file either.
-  ASSERT_EQ(::mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
-  EXPECT_FALSE(ReadConfText(dir / "fifo.ini").found);
-  EXPECT_FALSE(ReadConfText(dir.path()).found);
-  EXPECT_FALSE(ReadConfText(dir / "missing.ini").found);
+  // Read back by the rule, the user's choice holds.
+  ConfValues merged = beside;
+  for (auto& [key, value] : ParseConf(user, "user")) merged[key] = value;
+  ShareSettings read;
+  std::vector<std::string> errors;
+  ApplyShareConf(merged, read, errors);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(read, chosen);
 }
 
 TEST(ShareSettings, TheUsersConfWinsOverTheProgramFolders) {
@@ -195,7 +212,8 @@ TEST(ShareSettings, TheUsersConfWinsOverTheProgramFolders) {
   const std::string saved = old != nullptr ? old : "";
   ::setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
   std::vector<std::string> errors;
-  const ShareSettings settings = LoadShareSettings(dir / "prog", errors);
+  const ShareSettings settings =
+      ShareSettingsFromConf(ReadConf(ProgramConfFiles(dir / "prog")), errors);
   old != nullptr ? ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(settings.norad, 43880u);

@@ -1,4 +1,5 @@
-// "conf.ini": each case is a file's text and the settings it leaves.
+// The window's settings from "conf.ini": each case is a file's text and the settings it
+// leaves; both files read by the one rule; only plain files read.
 #include "window/configuration.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,7 @@ class ConfigurationTest : public ::testing::TestWithParam<ConfCase> {};
 
 TEST_P(ConfigurationTest, LeavesExpectedSettings) {
   const ConfCase& c = GetParam();
-  const Configuration config =
-      ParseConfiguration(QString::fromUtf8(c.text), {QString::fromUtf8(kDefaultPath), true});
+  const Configuration config = ParseConfiguration(c.text, {QString::fromUtf8(kDefaultPath), true});
   EXPECT_EQ(config.imagePath, QString::fromUtf8(c.imagePath));
   EXPECT_EQ(config.screenshotVisible, c.screenshotVisible);
   EXPECT_EQ(config.tncAddress, QString::fromUtf8(c.tncAddress));
@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConfCase{"Comment", "#SCREENSHOT=NO\r\n", kDefaultPath, true},
         ConfCase{"IndentedHashIsNoComment", " # note=1\r\n", kDefaultPath, true},
         ConfCase{"TabStaysInKey", "SCREENSHOT\t=NO\r\n", kDefaultPath, true},
+        ConfCase{"TabsAroundValueTrimmed", "IMAGE_PATH=\t/s/\t\r\nSCREENSHOT= no\t", "/s/", false},
         ConfCase{"EmptyKey", "=NO\r\n", kDefaultPath, true},
         ConfCase{"NoEquals", "SCREENSHOT NO\r\n", kDefaultPath, true},
         ConfCase{"UnknownKey", "COLOUR=RED\r\n", kDefaultPath, true},
@@ -87,17 +88,22 @@ TEST(ReadConfigurationTest, MissingFileLeavesDefaults) {
 }
 
 // Installed, the program's folder holds no conf.ini and is not the user's: the user's own
-// configuration folder is read instead, and screenshots go to the pictures folder.
-TEST(ReadConfigurationTest, BesideTheProgramFirstThenTheUsersFolder) {
+// file is read, and screenshots go to the pictures folder. With both files, the one beside
+// the program gives the defaults and the user's wins, key by key.
+TEST(ReadConfigurationTest, TheUsersFileWinsKeyByKey) {
   testing::TempDir program, user;
-  user.Write("conf.ini", "SCREENSHOT=no\n");
+  const auto userFile = user.Write("conf.ini", "SCREENSHOT=no\n");
   const QString programFolder = QString::fromStdString(program.path().string());
-  const QString userFolder = QString::fromStdString(user.path().string());
-  EXPECT_FALSE(ReadConfiguration(programFolder, userFolder).screenshotVisible);
-  program.Write("conf.ini", "TNC=radio:8001\n");
-  const Configuration beside = ReadConfiguration(programFolder, userFolder);
-  EXPECT_TRUE(beside.screenshotVisible);
-  EXPECT_EQ(beside.tncAddress, "radio:8001");
+  const QString userConf = QString::fromStdString(userFile.string());
+  EXPECT_FALSE(ReadConfiguration(programFolder, userConf).screenshotVisible);
+  program.Write("conf.ini", "TNC=radio:8001\nSCREENSHOT=yes\nIMAGE_PATH=/shots/\n");
+  const Configuration both = ReadConfiguration(programFolder, userConf);
+  EXPECT_FALSE(both.screenshotVisible);
+  EXPECT_EQ(both.tncAddress, "radio:8001");
+  EXPECT_EQ(both.imagePath, "/shots/");
+  user.Write("conf.ini", "SCREENSHOT=no\nTNC=[::1]:8001\n");
+  EXPECT_EQ(ReadConfiguration(programFolder, userConf).tncAddress, "[::1]:8001");
+  EXPECT_TRUE(both.warnings.isEmpty());
 }
 
 TEST(ScreenshotFolderTest, ThePicturesFolderWhenTheProgramsFolderIsNotTheUsers) {

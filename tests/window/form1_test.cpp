@@ -24,6 +24,7 @@
 #include "decoding/channels.h"
 #include "window/browser_text.h"
 #include "window/channel_chart.h"
+#include "window/configuration.h"
 #include "window_fixtures.h"
 
 namespace tovrik {
@@ -151,6 +152,21 @@ TEST(Form1ConfigurationTest, ConfIniInTheProgramFolderSetsPathAndHidesButton) {
   WindowUnderTest w(QStringLiteral("# shots\nIMAGE_PATH = /Data/Shots/\nscreenshot=No\n"));
   EXPECT_EQ(w.form->imagePath(), "/Data/Shots/");
   EXPECT_FALSE(Child<QPushButton>(*w.form, "Command1")->isVisibleTo(w.form.get()));
+}
+
+// Fault: of a conf.ini longer than 64 KiB the line cut there counted ("IMAGE_PATH=/shots/" cut
+// to "IMAGE_PATH=/sh" gave the folder "/sh"), and nothing said that the file was cut.
+TEST(Form1ConfigurationTest, AConfIniCutAt64KiBIgnoresTheCutLineAndSaysSo) {
+  std::string text = "SCREENSHOT=no\n";
+  text += std::string(64 * 1024 - 15 - text.size(), '#') + "\nIMAGE_PATH=/shots/\n";
+  WindowUnderTest w(QString::fromStdString(text));
+  EXPECT_EQ(w.form->imagePath(), DefaultConfiguration(w.programFolder.path()).imagePath);
+  EXPECT_FALSE(Child<QPushButton>(*w.form, "Command1")->isVisibleTo(w.form.get()));
+  const QLineEdit* status = Child<QLineEdit>(*w.form, "Text4");
+  EXPECT_TRUE(
+      status->text().endsWith("conf.ini: cut at 64 KiB; what follows its last whole line "
+                              "is ignored"))
+      << status->text().toStdString();
 }
 
 // --- Loading ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
-// The sharing settings dialog: it shows the settings, writes them into conf.ini keeping the
-// file's other lines, and refuses bad values without touching the file.
+// The sharing settings dialog: it shows the settings, writes them into the user's conf.ini
+// keeping the file's other lines, states what the file beside the program would otherwise
+// decide, and refuses bad values, and what is no plain file, without touching the file.
 #include <gtest/gtest.h>
 
 #include <QDialogButtonBox>
@@ -8,7 +9,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <filesystem>
 
+#include <sys/stat.h>
+
+#include "config/conf.h"
 #include "share/share_fixtures.h"
 #include "support/temp_dirs.h"
 #include "window/share_settings_dialog.h"
@@ -32,6 +37,9 @@ QString Label(QDialog& dialog, const char* name) {
   return dialog.findChild<QLabel*>(QString::fromLatin1(name))->text();
 }
 
+// The user's file at `path`, none beside the program.
+ConfFiles UserFile(const std::filesystem::path& path) { return {{}, path}; }
+
 void ClickSave(QDialog& dialog) {
   dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
 }
@@ -40,7 +48,7 @@ TEST(ShareSettingsDialog, SavesIntoConfKeepingItsOtherLines) {
   TempDir dir;
   const auto conf =
       dir.Write("conf.ini", "IMAGE_PATH=/home/me/shots/\r\nnorad=1\r\nTNC=h:8001\r\n");
-  ShareSettingsDialog dialog(QString::fromStdString(conf.string()), ShareSettings{});
+  ShareSettingsDialog dialog(UserFile(conf), ShareSettings{});
   QSignalSpy saved(&dialog, &ShareSettingsDialog::settingsSaved);
   EXPECT_EQ(Label(dialog, "missingText"),
             "Sharing still needs: NORAD, CALLSIGN, LATITUDE, LONGITUDE, SAT_CALLSIGN");
@@ -70,7 +78,7 @@ TEST(ShareSettingsDialog, SavesIntoConfKeepingItsOtherLines) {
 TEST(ShareSettingsDialog, ShowsTheSettingsAndMakesTheUsersFolder) {
   TempDir dir;
   const auto conf = dir / "cfg/tovrik-decoder/conf.ini";
-  ShareSettingsDialog dialog(QString::fromStdString(conf.string()), Complete());
+  ShareSettingsDialog dialog(UserFile(conf), Complete());
   EXPECT_EQ(Field(dialog, "norad")->text(), "43880");
   EXPECT_EQ(Field(dialog, "longitude")->text(), "-11.5761");
   EXPECT_EQ(Field(dialog, "sidsUrl")->text(), "");  // the default, shown as the placeholder
@@ -93,7 +101,7 @@ TEST(ShareSettingsDialog, BadValuesAreShownAndNothingIsWritten) {
     SCOPED_TRACE(field);
     TempDir dir;
     const auto conf = dir.Write("conf.ini", "SCREENSHOT=yes\n");
-    ShareSettingsDialog dialog(QString::fromStdString(conf.string()), Complete());
+    ShareSettingsDialog dialog(UserFile(conf), Complete());
     QSignalSpy saved(&dialog, &ShareSettingsDialog::settingsSaved);
     Field(dialog, field)->setText(value);
     ClickSave(dialog);
@@ -110,10 +118,50 @@ TEST(ShareSettingsDialog, AConfTooLongToReadWholeIsLeftAlone) {
   TempDir dir;
   const std::string big = "SCREENSHOT=yes\n" + std::string(70 * 1024, '#');
   const auto conf = dir.Write("conf.ini", big);
-  ShareSettingsDialog dialog(QString::fromStdString(conf.string()), Complete());
+  ShareSettingsDialog dialog(UserFile(conf), Complete());
   EXPECT_FALSE(dialog.Save());
   EXPECT_TRUE(Label(dialog, "errorText").contains("longer than 64 KiB"));
   EXPECT_EQ(ReadFile(conf), big);
+}
+
+// Fault: with the server set in the file beside the program, clearing the field wrote
+// nothing into the user's file, and that file's server came back.
+TEST(ShareSettingsDialog, AChoiceHoldsOverTheFileBesideTheProgram) {
+  TempDir dir;
+  const auto beside =
+      dir.Write("conf.ini", "SIDS_URL=http://team.example/api/\nNORAD=43880\nCALLSIGN=DL1ABC\n");
+  const ConfFiles files{beside, dir / "user/conf.ini"};
+  std::vector<std::string> errors;
+  ShareSettingsDialog dialog(files, ShareSettingsFromConf(ReadConf(files), errors));
+  EXPECT_EQ(Field(dialog, "sidsUrl")->text(), "http://team.example/api/");
+  Field(dialog, "sidsUrl")->clear();
+  Field(dialog, "norad")->clear();
+  ASSERT_TRUE(dialog.Save());
+  EXPECT_EQ(ReadFile(files.user),
+            "SIDS_URL=https://db.satnogs.org/api/telemetry/\nNORAD=\nCALLSIGN=DL1ABC\n");
+  const ShareSettings read = ShareSettingsFromConf(ReadConf(files), errors);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(read, dialog.settings());
+  EXPECT_EQ(read.url, kSatnogsTelemetryUrl);
+  EXPECT_FALSE(read.norad);
+}
+
+// Fault: the dialog replaced a pipe named conf.ini, or a link to one, with a plain file.
+TEST(ShareSettingsDialog, WhatIsNoPlainFileIsLeftAlone) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("fifo", dir / "link");
+  for (const char* name : {"fifo", "link"}) {
+    SCOPED_TRACE(name);
+    ShareSettingsDialog dialog(UserFile(dir / name), Complete());
+    QSignalSpy saved(&dialog, &ShareSettingsDialog::settingsSaved);
+    EXPECT_FALSE(dialog.Save());
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_TRUE(Label(dialog, "errorText").contains("a pipe of that name exists"))
+        << Label(dialog, "errorText").toStdString();
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 #include <fstream>
 #include <functional>
 
+#include "config/user_folders.h"
 #include "session/beacon_sharing.h"
 #include "share/share_fixtures.h"
-#include "share/share_paths.h"
 #include "support/fixtures.h"
 #include "window/form1.h"
 #include "window/share_settings_dialog.h"
