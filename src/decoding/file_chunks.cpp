@@ -42,63 +42,63 @@ File OpenPlainFile(const std::filesystem::path& path, ReadResult& result) {
   return file;
 }
 
-}  // namespace
-
-ReadResult ReadFileChunks(const std::filesystem::path& path,
-                          const std::function<bool(std::span<const std::uint8_t>)>& consume) {
+// Opens `path` as a plain file and has `read(file, result)` read it; a file that cannot be
+// opened is said in the result.
+template <typename Read>
+ReadResult ReadPlainFile(const std::filesystem::path& path, Read&& read) {
   ReadResult result;
-  File file = OpenPlainFile(path, result);
-  if (!file) return result;
-  std::vector<std::uint8_t> buffer(kReadChunkSize);
-  for (;;) {
-    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
-    if (n > 0) {
-      result.bytes += n;
-      if (!consume(std::span<const std::uint8_t>(buffer.data(), n))) {
-        result.cancelled = true;
-        break;
-      }
-    }
-    if (n < buffer.size()) {
-      if (std::ferror(file.get())) result.error = ErrnoText(errno);
-      break;
-    }
-  }
+  if (const File file = OpenPlainFile(path, result)) read(file.get(), result);
   return result;
 }
 
-ReadResult ReadFileChunksBackwards(
-    const std::filesystem::path& path,
-    const std::function<bool(std::span<const std::uint8_t>)>& consume) {
-  ReadResult result;
-  File file = OpenPlainFile(path, result);
-  if (!file) return result;
-  long end = -1;
-  if (std::fseek(file.get(), 0, SEEK_END) == 0) end = std::ftell(file.get());
-  if (end < 0) {
-    result.error = ErrnoText(errno);
-    return result;
-  }
-  std::vector<std::uint8_t> buffer(kReadChunkSize);
-  for (long position = end; position > 0;) {
-    const long start = position - std::min<long>(position, static_cast<long>(buffer.size()));
-    const auto size = static_cast<std::size_t>(position - start);
-    errno = 0;
-    if (std::fseek(file.get(), start, SEEK_SET) != 0 ||
-        std::fread(buffer.data(), 1, size, file.get()) != size) {
-      result.error = std::ferror(file.get()) || errno != 0
-                         ? ErrnoText(errno)
-                         : "the file got shorter while it was read";
-      break;
+// Hands a chunk on; false, with the result marked cancelled, when the consumer stops.
+bool HandOn(const ChunkConsumer& consume, std::span<const std::uint8_t> chunk, ReadResult& result) {
+  result.bytes += chunk.size();
+  if (consume(chunk)) return true;
+  result.cancelled = true;
+  return false;
+}
+
+}  // namespace
+
+ReadResult ReadFileChunks(const std::filesystem::path& path, const ChunkConsumer& consume) {
+  return ReadPlainFile(path, [&](std::FILE* file, ReadResult& result) {
+    std::vector<std::uint8_t> buffer(kReadChunkSize);
+    for (;;) {
+      const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
+      if (n > 0 && !HandOn(consume, {buffer.data(), n}, result)) break;
+      if (n < buffer.size()) {
+        if (std::ferror(file)) result.error = ErrnoText(errno);
+        break;
+      }
     }
-    result.bytes += size;
-    if (!consume(std::span<const std::uint8_t>(buffer.data(), size))) {
-      result.cancelled = true;
-      break;
+  });
+}
+
+ReadResult ReadFileChunksBackwards(const std::filesystem::path& path,
+                                   const ChunkConsumer& consume) {
+  return ReadPlainFile(path, [&](std::FILE* file, ReadResult& result) {
+    long end = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) end = std::ftell(file);
+    if (end < 0) {
+      result.error = ErrnoText(errno);
+      return;
     }
-    position = start;
-  }
-  return result;
+    std::vector<std::uint8_t> buffer(kReadChunkSize);
+    for (long position = end; position > 0;) {
+      const long start = position - std::min<long>(position, static_cast<long>(buffer.size()));
+      const auto size = static_cast<std::size_t>(position - start);
+      errno = 0;
+      if (std::fseek(file, start, SEEK_SET) != 0 ||
+          std::fread(buffer.data(), 1, size, file) != size) {
+        result.error = std::ferror(file) || errno != 0 ? ErrnoText(errno)
+                                                       : "the file got shorter while it was read";
+        break;
+      }
+      if (!HandOn(consume, {buffer.data(), size}, result)) break;
+      position = start;
+    }
+  });
 }
 
 }  // namespace tovrik

@@ -136,17 +136,10 @@ void TakeCounts(const KissStreamDecoder& decoder, ReadResult& result) {
   result.droppedFrames = decoder.droppedFrames();
 }
 
-// Room for as many beacons as `bytes` of log can hold, so that the store grows without
-// moving; pages that stay unused cost address space only.
+// Room for as many beacons as `bytes` of log can hold.
 void ReserveFor(std::uint64_t bytes, LoadState& state) {
   constexpr std::uint64_t kSmallestBeaconOnTheWire = kKissBeaconFrameLength + 1;
-  const std::uint64_t most = bytes / kSmallestBeaconOnTheWire + 1;
-  if (most >= state.Records.max_size() - state.Records.size()) return;
-  try {
-    state.Records.reserve(state.Records.size() + static_cast<std::size_t>(most));
-  } catch (const std::bad_alloc&) {
-    // No room to reserve: the store grows as it goes.
-  }
+  ReserveRecords(state, bytes / kSmallestBeaconOnTheWire + 1);
 }
 
 }  // namespace

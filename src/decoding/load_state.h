@@ -26,4 +26,9 @@ struct LoadState {
   std::size_t RecordCount() const noexcept { return Records.size(); }
 };
 
+// Makes room for `more` records beside those held, so that the store grows without moving;
+// pages that stay unused cost address space only. Without room to reserve, the store grows
+// as it goes.
+void ReserveRecords(LoadState& state, std::uint64_t more) noexcept;
+
 }  // namespace tovrik

@@ -25,8 +25,7 @@ constexpr std::int64_t kProgressEvery = 4096;  // lines between progress reports
 // The shortest line that holds a beacon: the time, the separator and 91 hex digits.
 constexpr std::uint64_t kShortestBeaconLine = kHexStart + 91;
 
-using ChunkSource =
-    std::function<ReadResult(const std::function<bool(std::span<const std::uint8_t>)>&)>;
+using ChunkSource = std::function<ReadResult(const ChunkConsumer&)>;
 
 // Values of hex digits, -1 for any other character.
 constexpr std::array<std::int8_t, 256> kHexDigit = [] {
@@ -80,15 +79,6 @@ ReadResult CountLines(const ChunkSource& forward, std::uint64_t& lines) {
   return counted;
 }
 
-void ReserveRecords(std::uint64_t most, LoadState& state) {
-  if (most >= state.Records.max_size() - state.Records.size()) return;
-  try {
-    state.Records.reserve(state.Records.size() + static_cast<std::size_t>(most));
-  } catch (const std::bad_alloc&) {
-    // No room to reserve: the store grows as it goes.
-  }
-}
-
 // Works the lines of a text from the last to the first, reading it backwards: each record's
 // receive time is its own line's, and the store gets them in the order they are worked.
 ReadResult DecodeSatnogsSource(const ChunkSource& forward, const ChunkSource& backward,
@@ -105,7 +95,7 @@ ReadResult DecodeSatnogsSource(const ChunkSource& forward, const ChunkSource& ba
     }
     lines = count;
   }
-  if (!linesWorked) ReserveRecords(lines.value_or(size / kShortestBeaconLine + 1), state);
+  if (!linesWorked) ReserveRecords(state, lines.value_or(size / kShortestBeaconLine + 1));
 
   std::uint64_t worked = 0;
   std::uint64_t beacons = 0;

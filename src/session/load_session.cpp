@@ -40,13 +40,18 @@ bool LoadSession::isLoading() const { return loader_->running(); }
 bool LoadSession::Load(const QStringList& paths, const QList<LoadKind>& kinds) {
   if (paths.isEmpty() || paths.size() != kinds.size() || isLoading()) return false;
   Disconnect();
-  files_ = paths;
-  lastKind_ = kinds.back();
-  store_ = LoadState{};  // nothing of an earlier load carries over
+  BeginLoad(paths, kinds.back());
   loader_->Start(files_, kinds);
   emit busyChanged(true);
   emit recordsReplaced();
   return true;
+}
+
+// Nothing of an earlier load carries over.
+void LoadSession::BeginLoad(QStringList files, LoadKind lastKind) {
+  files_ = std::move(files);
+  lastKind_ = lastKind;
+  store_ = LoadState{};
 }
 
 void LoadSession::OnLoadFinished() {
@@ -83,11 +88,9 @@ bool LoadSession::Connect(const HostPort& address, QString* error) {
     store_.Records.insert(store_.Records.end(), records.begin(), records.end());
     emit recordsAppended(first);
   });
-  // A live session is a load of its own: it starts from nothing and is named after its log.
-  store_ = LoadState{};
-  files_ = QStringList{live_->logPath()};
+  // A live session is a load of its own, named after its log.
+  BeginLoad({live_->logPath()}, LoadKind::kKiss);
   currentFile_ = live_->logPath();
-  lastKind_ = LoadKind::kKiss;
   emit liveChanged(true);
   emit recordsReplaced();
   return true;
@@ -122,12 +125,18 @@ void LoadSession::Report(const OutputStatus& status) {
   emit statusChanged(status.text, status.reason);
 }
 
-bool LoadSession::WriteCsvExport(const QString& decimalSeparator) {
+// An export needs a finished load with a file to be named after.
+bool LoadSession::CanExport() {
   if (isLoading()) return false;
   if (currentFile_.isEmpty()) {
     emit statusChanged(QStringLiteral("no input file"), {});
     return false;
   }
+  return true;
+}
+
+bool LoadSession::WriteCsvExport(const QString& decimalSeparator) {
+  if (!CanExport()) return false;
   const std::filesystem::path path = OutputPath(ToFsPath(currentFile_), kCsvSuffix);
   if (ReplacesAnInput(path)) return false;
   CsvOptions options;
@@ -138,11 +147,7 @@ bool LoadSession::WriteCsvExport(const QString& decimalSeparator) {
 }
 
 bool LoadSession::WriteReport(std::optional<std::size_t> index, const QString& decimalSeparator) {
-  if (isLoading()) return false;
-  if (currentFile_.isEmpty()) {
-    emit statusChanged(QStringLiteral("no input file"), {});
-    return false;
-  }
+  if (!CanExport()) return false;
   const std::string separator = DecimalSeparatorForCore(decimalSeparator);
   const bool shown = index && *index < store_.RecordCount();
   ReportContent content;

@@ -84,6 +84,8 @@ class LoadSession : public QObject {
   void liveChanged(bool running);
 
  private:
+  void BeginLoad(QStringList files, LoadKind lastKind);
+  bool CanExport();
   void OnLoadFinished();
   bool ReplacesAnInput(const std::filesystem::path& output);
   void Report(const OutputStatus& status);
