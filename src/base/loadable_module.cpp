@@ -1,0 +1,49 @@
+// Loading a module of this program on demand: see loadable_module.h.
+#include "base/loadable_module.h"
+
+#include <dlfcn.h>
+
+#include <system_error>
+
+#ifndef TOVRIK_MODULE_DIR_FROM_BIN
+#error "the build defines TOVRIK_MODULE_DIR_FROM_BIN"
+#endif
+
+namespace tovrik {
+
+std::filesystem::path ModuleFolder() {
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || program.empty()) return {};
+  return (program.parent_path() / TOVRIK_MODULE_DIR_FROM_BIN).lexically_normal();
+}
+
+std::unique_ptr<LoadableModule> LoadableModule::Open(std::string_view fileName,
+                                                     std::string& error) {
+  const std::filesystem::path folder = ModuleFolder();
+  if (folder.empty()) {
+    error = "the program's own folder is unknown, so its modules cannot be found";
+    return nullptr;
+  }
+  return Open(folder, fileName, error);
+}
+
+std::unique_ptr<LoadableModule> LoadableModule::Open(const std::filesystem::path& folder,
+                                                     std::string_view fileName,
+                                                     std::string& error) {
+  const std::filesystem::path path = folder / fileName;
+  // A path with a "/" is loaded from there only, never searched for elsewhere.
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* why = ::dlerror();
+    error = path.string() + " could not be loaded: " + (why != nullptr ? why : "unknown error");
+    return nullptr;
+  }
+  return std::unique_ptr<LoadableModule>(new LoadableModule(handle));
+}
+
+LoadableModule::~LoadableModule() { ::dlclose(handle_); }
+
+void* LoadableModule::Symbol(const char* name) const noexcept { return ::dlsym(handle_, name); }
+
+}  // namespace tovrik
