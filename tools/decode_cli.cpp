@@ -101,6 +101,19 @@ bool ParseArguments(std::span<const std::string> args, Options& options, std::st
     error = "--dry-run and the sharing settings go with --share";
     return false;
   }
+  if (options.share.onWaiting()) {
+    const int commands = (options.share.listWaiting ? 1 : 0) +
+                         (options.share.discardWaiting ? 1 : 0) +
+                         (options.share.sendWaitingTo ? 1 : 0);
+    if (commands > 1 || options.share.dryRun || options.connect || !options.files.empty() ||
+        options.full || options.unique || options.output || options.format) {
+      error =
+          "--waiting, --send-waiting-to and --discard-waiting each go alone with --share (and "
+          "the sharing settings), without files";
+      return false;
+    }
+    return true;
+  }
   if (options.share.share && !options.connect &&
       (options.full || options.output || options.format == InputKind::kSatnogs)) {
     error = "--share FILE... shares KISS logs and writes no CSV (no --full, -o, --format csv)";
@@ -246,7 +259,8 @@ int RunLive(const HostPort& address, const CsvOptions& csv, std::FILE* out, std:
 }  // namespace
 
 int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
-              std::string_view decimalSeparator, const std::function<bool()>& stopRequested) {
+              std::string_view decimalSeparator, const std::function<bool()>& stopRequested,
+              const HttpClientFactory& http) {
   Options options;
   std::string error;
   if (!ParseArguments(args, options, error)) {
@@ -263,17 +277,21 @@ int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
   CsvOptions csv;
   csv.full = options.full;
   csv.decimalSeparator = std::string(decimalSeparator);
+  if (options.share.onWaiting())
+    return RunShareWaiting(options.share, http, out, err, stopRequested);
   if (options.connect) {
     std::unique_ptr<LiveShare> share;
     int status = 0;
-    if (options.share.share && !(share = LiveShare::Start(options.share, err, status))) {
+    if (options.share.share && !(share = LiveShare::Start(options.share, http, err, status))) {
       return status;
     }
-    return RunLive(*options.connect, csv, out, err, stopRequested, share.get());
+    status = RunLive(*options.connect, csv, out, err, stopRequested, share.get());
+    const int shareStatus = share ? share->Finish() : 0;
+    return status != 0 ? status : shareStatus;
   }
   if (options.share.share) {
-    return RunShareFiles(options.files, options.format == InputKind::kKiss, options.share, out, err,
-                         stopRequested);
+    return RunShareFiles(options.files, options.format == InputKind::kKiss, options.share, http,
+                         out, err, stopRequested);
   }
 
   StreamingDecode decode(options, csv, err);

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "net/http_module.h"
+
 namespace tovrik {
 
 inline constexpr std::string_view kDecodeUsage =
@@ -30,10 +32,12 @@ inline constexpr std::string_view kDecodeUsage =
 
 // Runs the decoder on `args` (without the program name). `decimalSeparator` is the one of
 // the locale; `stopRequested` ends a live session cleanly (the program itself ends at once
-// on Ctrl+C instead). Returns the exit status: 0 done, 1 an input or the output failed, 2
-// usage.
+// on Ctrl+C instead); sharing gets its HTTP clients from `http`, by default from the
+// program's module, which only a run that shares loads. Returns the exit status: 0 done, 1
+// an input or the output failed or sharing did not share everything, 2 usage.
 int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
               std::string_view decimalSeparator = ".",
-              const std::function<bool()>& stopRequested = {});
+              const std::function<bool()>& stopRequested = {},
+              const HttpClientFactory& http = ModuleHttpClients());
 
 }  // namespace tovrik

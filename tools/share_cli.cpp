@@ -9,8 +9,11 @@
 #include "config/user_folders.h"
 #include "decoding/input_kind.h"
 #include "decoding/kiss_reader.h"
+#include "net/url_text.h"
 #include "share/share_setup.h"
 #include "share/sids_fields.h"
+#include "share/sids_sharer.h"
+#include "share/waiting_spools.h"
 #include "stop_summary.h"
 
 namespace tovrik {
@@ -38,6 +41,10 @@ constexpr std::size_t kBatch = 1000;
 
 using Ull = unsigned long long;
 
+std::string Beacons(std::uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " beacon" : " beacons");
+}
+
 fs::path ProgramFolder() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -45,8 +52,9 @@ fs::path ProgramFolder() {
 }
 
 // The settings from the conf.ini files and the flags; false (a usage error, printed) when a
-// value is bad or one that sharing needs is missing.
-bool ResolveSettings(const ShareCliOptions& options, ShareSettings& settings, std::FILE* err) {
+// value is bad or, when `complete`, one that sharing needs is missing.
+bool ResolveSettings(const ShareCliOptions& options, ShareSettings& settings, std::FILE* err,
+                     bool complete = true) {
   const Conf conf = ReadConf(ProgramConfFiles(ProgramFolder()));
   for (const std::string& warning : conf.warnings) {
     std::fprintf(err, "tovrik-decode: %s\n", warning.c_str());
@@ -56,68 +64,85 @@ bool ResolveSettings(const ShareCliOptions& options, ShareSettings& settings, st
   for (const auto& [key, value] : options.flags) {
     if (auto error = ApplyShareSetting(settings, key, value)) errors.push_back(*error);
   }
-  if (errors.empty()) {
+  if (errors.empty() && complete) {
     const ShareSetup setup = SetUpSharing(settings);
     if (!setup.complete()) {
       errors.push_back("sharing needs settings that are missing: " + setup.missing +
                        " (set them in conf.ini or with flags; see --help)");
     }
   }
-  for (const std::string& error : errors) std::fprintf(err, "tovrik-decode: %s\n", error.c_str());
+  for (const std::string& error : errors) {
+    std::fprintf(err, "tovrik-decode: %s\n", TextWithoutCredentials(error).c_str());
+  }
   return errors.empty();
+}
+
+fs::path SpoolFolder(std::FILE* err) {
+  const fs::path folder = UserDataFolder();
+  if (folder.empty())
+    std::fprintf(err, "tovrik-decode: no home folder to keep the sharing spool in\n");
+  return folder;
 }
 
 }  // namespace
 
-// What the two ways of sharing have in common: the settings, the sharer or the dry run's
-// printing, and the counts of beacons not shared.
+// What the ways of sharing have in common: the settings, the sharer or the dry run's
+// printing, the counts of beacons not shared, and the summary at the end.
 class LiveShare::Impl {
  public:
   Impl(ShareSettings settings, bool dryRun, std::FILE* printTo, std::FILE* err)
       : settings_(std::move(settings)), dryRun_(dryRun), printTo_(printTo), err_(err) {}
 
-  ~Impl() {
-    Flush();
-    if (sharer_) sharer_->Stop();
-    PrintSummary();
-  }
+  ~Impl() { Finish(); }
 
-  bool Start() {
+  // Starts sharing, and waits until the spools of earlier runs are read, so that nothing
+  // already waiting is queued again. `sendUnknown`: an older spool's beacons go to this
+  // server too.
+  bool Start(const HttpClientFactory& http, const std::function<bool()>& stopRequested,
+             bool sendUnknown = false) {
     if (dryRun_) return true;
-    const fs::path folder = UserDataFolder();
-    if (folder.empty()) {
-      std::fprintf(err_, "tovrik-decode: no home folder to keep the sharing spool in\n");
+    const fs::path folder = SpoolFolder(err_);
+    if (folder.empty()) return false;
+    std::string error;
+    std::unique_ptr<HttpClient> client = http ? http(error) : nullptr;
+    if (!client) {
+      std::fprintf(err_, "tovrik-decode: sharing cannot start: %s\n",
+                   error.empty() ? "there is no HTTP client" : error.c_str());
       return false;
     }
+    SharerOptions options = SetUpSharing(settings_, folder).options;
+    options.sendUnknown = sendUnknown;
     std::FILE* err = err_;
     sharer_ = std::make_unique<SidsSharer>(
-        SetUpSharing(settings_, folder).options,
-        [](const ShareCounts& counts) {
-          SetStopSummary(counts.shared, counts.waiting, counts.refused);
+        options, std::move(client),
+        [](const ShareState& state) {
+          SetStopSummary(state.counts.shared, state.counts.waiting, state.counts.refused,
+                         state.counts.inMemory);
         },
         [err](const std::string& message) {
           std::fprintf(err, "tovrik-decode: %s\n", message.c_str());
         });
-    std::string error;
     if (!sharer_->Start(error)) {
       std::fprintf(err_, "tovrik-decode: sharing cannot start: %s\n", error.c_str());
       sharer_.reset();
       return false;
     }
+    sharer_->WaitUntilReady(stopRequested);
     return true;
   }
 
   // Shares one beacon, or counts why not; batched beacons wait for Flush.
-  void Offer(std::span<const std::uint8_t> frame, std::string_view rxTime, bool batch) {
+  void Offer(std::span<const std::uint8_t> frame, std::string_view rxTime,
+             std::optional<std::uint16_t> rxMillis, bool batch) {
     NotShared why{};
-    const auto fields = BeaconFields(settings_, frame, rxTime, why);
+    const auto fields = BeaconFields(settings_, frame, rxTime, rxMillis, why);
     if (!fields) {
       ++(why == NotShared::kOtherSource ? otherSource_ : withoutTime_);
       return;
     }
     ++offered_;
     if (dryRun_) {
-      std::fprintf(printTo_, "POST %s\n", settings_.url.c_str());
+      std::fprintf(printTo_, "POST %s\n", UrlWithoutCredentials(settings_.url).c_str());
       for (const auto& [name, value] : *fields) {
         std::fprintf(printTo_, "%s=%s\n", name.c_str(), value.c_str());
       }
@@ -134,44 +159,65 @@ class LiveShare::Impl {
     batch_.clear();
   }
 
-  // Waits for every answer; false when stopped first.
-  bool WaitUntilDone(const std::function<bool()>& stopRequested) {
+  // Waits for every answer, until stopped or until the sharer waits for the user.
+  void WaitUntilDone(const std::function<bool()>& stopRequested) {
     Flush();
-    return !sharer_ || sharer_->WaitUntilDone(stopRequested);
+    if (sharer_) sharer_->WaitUntilDone(stopRequested);
   }
 
+  // Stops sharing and says what came of it; the exit status. Once.
+  int Finish() {
+    if (finished_) return status_;
+    finished_ = true;
+    Flush();
+    if (dryRun_) {
+      std::fprintf(err_, "tovrik-decode: dry run: %llu requests printed, nothing sent\n",
+                   static_cast<Ull>(offered_));
+      PrintNotShared();
+      return status_;
+    }
+    if (!sharer_) return status_;
+    sharer_->Stop();
+    ClearStopSummary();  // said here
+    const ShareState state = sharer_->state();
+    const ShareCounts& counts = state.counts;
+    std::fprintf(err_, "tovrik-decode: shared %llu, waiting %llu, refused %llu\n",
+                 static_cast<Ull>(counts.shared), static_cast<Ull>(counts.waiting),
+                 static_cast<Ull>(counts.refused));
+    PrintNotShared();
+    // The reasons, the one that matters most last.
+    std::vector<std::string> why;
+    if (counts.refused > 0) {
+      why.push_back(Beacons(counts.refused) + (counts.refused == 1 ? " was" : " were") +
+                    " refused; the server's answers are in " + sharer_->refusedLog().string());
+    }
+    if (counts.lost > 0) {
+      why.push_back(Beacons(counts.lost) + (counts.lost == 1 ? " was" : " were") +
+                    " lost: the disk had no room for " + (counts.lost == 1 ? "it" : "them"));
+    }
+    if (counts.waiting > 0) {
+      why.push_back(counts.waiting == 1 ? "1 beacon waits in the spool; sharing sends it next time"
+                                        : Beacons(counts.waiting) +
+                                              " wait in the spool; sharing sends them next time");
+      if (state.needsUser) why.push_back("sharing ended waiting: " + state.lastFailure);
+    }
+    for (const std::string& line : why) std::fprintf(err_, "tovrik-decode: %s\n", line.c_str());
+    if (!why.empty()) status_ = 1;
+    return status_;
+  }
+
+  void Fail() { status_ = 1; }
   std::uint64_t otherSource() const { return otherSource_; }
   std::uint64_t withoutTime() const { return withoutTime_; }
 
  private:
-  void PrintSummary() {
-    if (dryRun_) {
-      std::fprintf(err_, "tovrik-decode: dry run: %llu requests printed, nothing sent\n",
-                   static_cast<Ull>(offered_));
-    } else if (sharer_) {
-      ClearStopSummary();  // said here
-      const ShareCounts counts = sharer_->counts();
-      std::fprintf(err_, "tovrik-decode: shared %llu, waiting %llu, refused %llu\n",
-                   static_cast<Ull>(counts.shared), static_cast<Ull>(counts.waiting),
-                   static_cast<Ull>(counts.refused));
-      if (counts.waiting > 0) {
-        std::fprintf(err_,
-                     "tovrik-decode: the waiting beacons stay in %s and are sent the next "
-                     "time sharing runs\n",
-                     UserDataFolder().c_str());
-      }
-      if (counts.refused > 0) {
-        std::fprintf(err_, "tovrik-decode: the refused ones and the server's answers are in %s\n",
-                     sharer_->refusedLog().c_str());
-      }
-    }
-    if (otherSource_ + withoutTime_ > 0) {
-      std::fprintf(err_,
-                   "tovrik-decode: not shared: %llu beacons without a receive time, %llu from "
-                   "call signs other than %s\n",
-                   static_cast<Ull>(withoutTime_), static_cast<Ull>(otherSource_),
-                   settings_.satCallsign.c_str());
-    }
+  void PrintNotShared() {
+    if (otherSource_ + withoutTime_ == 0) return;
+    std::fprintf(err_,
+                 "tovrik-decode: not shared: %llu beacons without a receive time, %llu from "
+                 "call signs other than %s\n",
+                 static_cast<Ull>(withoutTime_), static_cast<Ull>(otherSource_),
+                 settings_.satCallsign.c_str());
   }
 
   const ShareSettings settings_;
@@ -181,6 +227,8 @@ class LiveShare::Impl {
   std::unique_ptr<SidsSharer> sharer_;
   std::vector<std::string> batch_;
   std::uint64_t offered_ = 0, otherSource_ = 0, withoutTime_ = 0;
+  bool finished_ = false;
+  int status_ = 0;
 };
 
 namespace {
@@ -190,12 +238,31 @@ class BatchSink : public BeaconSink {
  public:
   explicit BatchSink(LiveShare::Impl& share) : share_(share) {}
   void OnBeacon(const DecodedBeacon& beacon) override {
-    share_.Offer(beacon.frame(), beacon.rxTime(), true);
+    share_.Offer(beacon.frame(), beacon.rxTime(), beacon.record.RxMillis(), true);
   }
 
  private:
   LiveShare::Impl& share_;
 };
+
+// Takes the value of an option that needs one: "--flag VALUE" or "--flag=VALUE".
+std::optional<std::string> TakeValue(std::span<const std::string> args, std::size_t& i,
+                                     std::string_view flag, std::string& error) {
+  const std::string& arg = args[i];
+  if (arg == flag) {
+    if (++i == args.size()) {
+      error = arg + " needs a value";
+      return std::nullopt;
+    }
+    return args[i];
+  }
+  return arg.substr(flag.size() + 1);
+}
+
+bool IsOption(const std::string& arg, std::string_view flag) {
+  return arg == flag ||
+         (arg.size() > flag.size() && arg.starts_with(flag) && arg[flag.size()] == '=');
+}
 
 }  // namespace
 
@@ -210,26 +277,31 @@ OptionTaken TakeShareOption(std::span<const std::string> args, std::size_t& i,
     options.dryRun = true;
     return OptionTaken::kYes;
   }
+  if (arg == "--waiting") {
+    options.listWaiting = true;
+    return OptionTaken::kYes;
+  }
+  for (const auto& [flag, target] : {std::pair<std::string_view, std::optional<std::string>*>{
+                                         "--discard-waiting", &options.discardWaiting},
+                                     std::pair<std::string_view, std::optional<std::string>*>{
+                                         "--send-waiting-to", &options.sendWaitingTo}}) {
+    if (!IsOption(arg, flag)) continue;
+    *target = TakeValue(args, i, flag, error);
+    return *target ? OptionTaken::kYes : OptionTaken::kError;
+  }
   for (const FlagKey& flag : kSettingFlags) {
-    if (arg == flag.flag) {
-      if (++i == args.size()) {
-        error = arg + " needs a value";
-        return OptionTaken::kError;
-      }
-      options.flags.emplace_back(flag.key, args[i]);
-      return OptionTaken::kYes;
-    }
-    if (arg.starts_with(std::string(flag.flag) + "=")) {
-      options.flags.emplace_back(flag.key, arg.substr(flag.flag.size() + 1));
-      return OptionTaken::kYes;
-    }
+    if (!IsOption(arg, flag.flag)) continue;
+    const std::optional<std::string> value = TakeValue(args, i, flag.flag, error);
+    if (!value) return OptionTaken::kError;
+    options.flags.emplace_back(flag.key, *value);
+    return OptionTaken::kYes;
   }
   return OptionTaken::kNo;
 }
 
 int RunShareFiles(std::span<const std::string> files, bool forceKiss,
-                  const ShareCliOptions& options, std::FILE* out, std::FILE* err,
-                  const std::function<bool()>& stopRequested) {
+                  const ShareCliOptions& options, const HttpClientFactory& http, std::FILE* out,
+                  std::FILE* err, const std::function<bool()>& stopRequested) {
   for (const std::string& file : files) {
     if (!forceKiss && InputKindOfName(file) == InputKind::kSatnogs) {
       std::fprintf(err,
@@ -242,8 +314,7 @@ int RunShareFiles(std::span<const std::string> files, bool forceKiss,
   ShareSettings settings;
   if (!ResolveSettings(options, settings, err)) return 2;
   LiveShare::Impl share(std::move(settings), options.dryRun, out, err);
-  if (!share.Start()) return 1;
-  bool failed = false;
+  if (!share.Start(http, stopRequested)) return 1;
   for (const std::string& file : files) {
     const std::uint64_t otherBefore = share.otherSource(), untimedBefore = share.withoutTime();
     // Each log is read on its own: a receive time does not carry over into the next one.
@@ -261,7 +332,7 @@ int RunShareFiles(std::span<const std::string> files, bool forceKiss,
     if (!result.ok()) {
       std::fprintf(err, "tovrik-decode: %s could not be read: %s\n", file.c_str(),
                    result.error.c_str());
-      failed = true;
+      share.Fail();
       if (!result.opened) continue;
     }
     const std::uint64_t other = share.otherSource() - otherBefore;
@@ -274,10 +345,76 @@ int RunShareFiles(std::span<const std::string> files, bool forceKiss,
                  static_cast<Ull>(other));
   }
   share.WaitUntilDone(stopRequested);
-  return failed ? 1 : 0;
+  return share.Finish();
 }
 
-std::unique_ptr<LiveShare> LiveShare::Start(const ShareCliOptions& options, std::FILE* err,
+int RunShareWaiting(const ShareCliOptions& options, const HttpClientFactory& http, std::FILE* out,
+                    std::FILE* err, const std::function<bool()>& stopRequested) {
+  if (options.sendWaitingTo) {
+    ShareCliOptions withUrl = options;
+    withUrl.flags.emplace_back("SIDS_URL", *options.sendWaitingTo);
+    ShareSettings settings;
+    if (!ResolveSettings(withUrl, settings, err, false)) return 2;
+    LiveShare::Impl share(std::move(settings), false, out, err);
+    if (!share.Start(http, stopRequested, true)) return 1;
+    share.WaitUntilDone(stopRequested);
+    return share.Finish();
+  }
+  const fs::path folder = SpoolFolder(err);
+  if (folder.empty()) return 1;
+  if (options.discardWaiting) {
+    const DiscardResult result = DiscardWaiting(folder, *options.discardWaiting);
+    for (const std::string& message : result.messages) {
+      std::fprintf(err, "tovrik-decode: %s\n", message.c_str());
+    }
+    const std::string server = *options.discardWaiting == kUnknownServer
+                                   ? std::string("an unknown server")
+                                   : UrlWithoutCredentials(*options.discardWaiting);
+    std::fprintf(err, "tovrik-decode: %s waiting for %s set aside in %s\n",
+                 Beacons(result.discarded).c_str(), server.c_str(),
+                 (folder / kDiscardedLogName).c_str());
+    if (result.spoolsInUse > 0) {
+      std::fprintf(err,
+                   "tovrik-decode: %llu spools are held by running programs and were left as "
+                   "they are\n",
+                   static_cast<Ull>(result.spoolsInUse));
+    }
+    return 0;
+  }
+  const WaitingList list = ListWaiting(folder);
+  for (const std::string& problem : list.problems) {
+    std::fprintf(err, "tovrik-decode: %s\n", problem.c_str());
+  }
+  if (list.servers.empty()) {
+    std::fprintf(err, "tovrik-decode: no beacons wait in %s\n", folder.c_str());
+  }
+  for (const WaitingServer& waiting : list.servers) {
+    std::fprintf(
+        out, "%llu %s\n", static_cast<Ull>(waiting.beacons),
+        waiting.server.empty() ? std::string(kUnknownServer).c_str() : waiting.server.c_str());
+    if (waiting.inUse > 0) {
+      std::fprintf(err,
+                   "tovrik-decode: %llu of those for %s are in spools a running program "
+                   "holds\n",
+                   static_cast<Ull>(waiting.inUse),
+                   waiting.server.empty() ? "an unknown server" : waiting.server.c_str());
+    }
+  }
+  if (!list.servers.empty() && list.servers.back().server.empty()) {
+    std::fprintf(err,
+                 "tovrik-decode: \"unknown\": beacons of an older spool, which names no server; "
+                 "--share --send-waiting-to URL sends them, --share --discard-waiting unknown "
+                 "sets them aside\n");
+  }
+  if (list.damagedLines > 0) {
+    std::fprintf(err, "tovrik-decode: %llu damaged spool lines; sharing sets them aside in %s\n",
+                 static_cast<Ull>(list.damagedLines), (folder / kDamagedLogName).c_str());
+  }
+  return list.problems.empty() ? 0 : 1;
+}
+
+std::unique_ptr<LiveShare> LiveShare::Start(const ShareCliOptions& options,
+                                            const HttpClientFactory& http, std::FILE* err,
                                             int& status) {
   ShareSettings settings;
   if (!ResolveSettings(options, settings, err)) {
@@ -285,7 +422,7 @@ std::unique_ptr<LiveShare> LiveShare::Start(const ShareCliOptions& options, std:
     return nullptr;
   }
   auto impl = std::make_unique<Impl>(std::move(settings), options.dryRun, err, err);
-  if (!impl->Start()) {
+  if (!impl->Start(http, {})) {
     status = 1;
     return nullptr;
   }
@@ -296,7 +433,9 @@ LiveShare::LiveShare(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 LiveShare::~LiveShare() = default;
 
 void LiveShare::OnBeacon(const DecodedBeacon& beacon) {
-  impl_->Offer(beacon.frame(), beacon.rxTime(), false);
+  impl_->Offer(beacon.frame(), beacon.rxTime(), beacon.record.RxMillis(), false);
 }
+
+int LiveShare::Finish() { return impl_->Finish(); }
 
 }  // namespace tovrik

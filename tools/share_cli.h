@@ -1,11 +1,13 @@
 // Sharing beacons with a SiDS server from the command-line decoder: the options, sharing
-// the beacons of KISS logs, and sharing a live session's beacons as they arrive.
+// the beacons of KISS logs, sharing a live session's beacons as they arrive, and what waits
+// in the spools: listing it, sending an older spool's beacons, setting beacons aside.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "decoding/beacon_sink.h"
+#include "net/http_module.h"
 #include "share/share_settings.h"
 
 namespace tovrik {
@@ -22,10 +25,17 @@ inline constexpr std::string_view kShareUsage =
     "Sharing the satellite's beacons with a SiDS server (by default the SatNOGS DB):\n"
     "  tovrik-decode --share [--dry-run] [SETTINGS] FILE...\n"
     "  tovrik-decode --connect HOST:PORT --share [--dry-run] [SETTINGS] [--full]\n"
+    "  tovrik-decode --share --waiting\n"
+    "  tovrik-decode --share --send-waiting-to URL [--sids-timeout SECONDS]\n"
+    "  tovrik-decode --share --discard-waiting URL|unknown\n"
     "\n"
     "  --share            send each beacon to the server: those of KISS logs that carry\n"
     "                     receive times, or live ones as they arrive (CSV printed as before)\n"
     "  --dry-run          print each request's fields instead of sending them\n"
+    "  --waiting          list the beacons waiting in the spool, by the server they are for\n"
+    "  --send-waiting-to URL  send the beacons of an older spool, which name no server, to URL\n"
+    "  --discard-waiting URL|unknown  set the beacons waiting for URL (or for no known\n"
+    "                     server) aside in sids-discarded.log, never to be sent\n"
     "SETTINGS (also KEY=VALUE lines in conf.ini beside the program or in\n"
     "~/.config/tovrik-decoder/conf.ini; the flags win):\n"
     "  --sids-url URL         SIDS_URL      the server (default: the SatNOGS DB)\n"
@@ -40,8 +50,15 @@ inline constexpr std::string_view kShareUsage =
 struct ShareCliOptions {
   bool share = false;
   bool dryRun = false;
+  bool listWaiting = false;                                // --waiting
+  std::optional<std::string> discardWaiting;               // --discard-waiting URL|unknown
+  std::optional<std::string> sendWaitingTo;                // --send-waiting-to URL
   std::vector<std::pair<std::string, std::string>> flags;  // conf.ini key and value
-  bool any() const { return share || dryRun || !flags.empty(); }
+  bool any() const {
+    return share || dryRun || listWaiting || discardWaiting || sendWaitingTo || !flags.empty();
+  }
+  // One of the commands on what waits, which read no files.
+  bool onWaiting() const { return listWaiting || discardWaiting || sendWaitingTo; }
 };
 
 enum class OptionTaken { kNo, kYes, kError };
@@ -53,23 +70,33 @@ OptionTaken TakeShareOption(std::span<const std::string> args, std::size_t& i,
 
 // Shares the beacons of KISS logs (`forceKiss`: --format kiss was given, so ".csv" files are
 // KISS logs too) and waits for every answer, or until `stopRequested`. The dry run prints
-// to `out`. Returns the exit status.
+// to `out`. Returns the exit status: 1 when a file could not be read, a beacon was refused
+// or one could not be shared by the end (the last line says why).
 int RunShareFiles(std::span<const std::string> files, bool forceKiss,
-                  const ShareCliOptions& options, std::FILE* out, std::FILE* err,
-                  const std::function<bool()>& stopRequested);
+                  const ShareCliOptions& options, const HttpClientFactory& http, std::FILE* out,
+                  std::FILE* err, const std::function<bool()>& stopRequested);
+
+// --waiting, --send-waiting-to and --discard-waiting. Returns the exit status.
+int RunShareWaiting(const ShareCliOptions& options, const HttpClientFactory& http, std::FILE* out,
+                    std::FILE* err, const std::function<bool()>& stopRequested);
 
 // Shares a live session's beacons as they arrive, as a sink of its decoder; the dry run
-// prints to `err`, since the CSV goes to standard output. Prints the counts when destroyed.
+// prints to `err`, since the CSV goes to standard output.
 class LiveShare : public BeaconSink {
  public:
   // Nothing, with the exit status in `status`, when the settings are bad or incomplete or
   // sharing cannot start (the message printed).
-  static std::unique_ptr<LiveShare> Start(const ShareCliOptions& options, std::FILE* err,
+  static std::unique_ptr<LiveShare> Start(const ShareCliOptions& options,
+                                          const HttpClientFactory& http, std::FILE* err,
                                           int& status);
   ~LiveShare() override;
 
   // A beacon as it arrives.
   void OnBeacon(const DecodedBeacon& beacon) override;
+
+  // Stops sharing and says the counts: the exit status, 1 when a beacon was refused or could
+  // not be shared (the last line says why). Once; the destructor does it otherwise.
+  int Finish();
 
   class Impl;
 

@@ -11,7 +11,7 @@ namespace {
 
 // The one place a signal handler reads: lock-free atomics, no allocation.
 std::atomic<bool> active{false};
-std::atomic<std::uint64_t> sharedCount{0}, waitingCount{0}, refusedCount{0};
+std::atomic<std::uint64_t> sharedCount{0}, waitingCount{0}, refusedCount{0}, inMemoryCount{0};
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "read from a signal handler");
 
 // Appends `value` in decimal at `out`; returns the end.
@@ -33,10 +33,12 @@ char* AppendText(char* out, const char* text) noexcept {
 
 }  // namespace
 
-void SetStopSummary(std::uint64_t shared, std::uint64_t waiting, std::uint64_t refused) noexcept {
+void SetStopSummary(std::uint64_t shared, std::uint64_t waiting, std::uint64_t refused,
+                    std::uint64_t inMemory) noexcept {
   sharedCount = shared;
   waitingCount = waiting;
   refusedCount = refused;
+  inMemoryCount = inMemory;
   active = true;
 }
 
@@ -44,15 +46,32 @@ void ClearStopSummary() noexcept { active = false; }
 
 void WriteStopSummary(int fd) noexcept {
   if (!active) return;
-  std::array<char, 160> line{};
-  char* end = AppendText(line.data(), "tovrik-decode: shared ");
+  const std::uint64_t lost = inMemoryCount;
+  const std::uint64_t waiting = waitingCount >= lost ? waitingCount - lost : 0;
+  std::array<char, 400> text{};
+  char* end = AppendText(text.data(), "tovrik-decode: shared ");
   end = AppendNumber(end, sharedCount);
   end = AppendText(end, ", waiting ");
-  end = AppendNumber(end, waitingCount);
+  end = AppendNumber(end, waiting);
   end = AppendText(end, ", refused ");
   end = AppendNumber(end, refusedCount);
   *end++ = '\n';
-  const ssize_t ignored = ::write(fd, line.data(), static_cast<std::size_t>(end - line.data()));
+  if (lost > 0) {
+    end = AppendText(end, "tovrik-decode: ");
+    end = AppendNumber(end, lost);
+    end =
+        AppendText(end, lost == 1 ? " beacon held in memory is lost: the disk had no room for it\n"
+                                  : " beacons held in memory are lost: the disk had no room "
+                                    "for them\n");
+  }
+  if (waiting > 0) {
+    end = AppendText(end, "tovrik-decode: ");
+    end = AppendNumber(end, waiting);
+    end = AppendText(end, waiting == 1
+                              ? " beacon waits in the spool; sharing sends it next time\n"
+                              : " beacons wait in the spool; sharing sends them next time\n");
+  }
+  const ssize_t ignored = ::write(fd, text.data(), static_cast<std::size_t>(end - text.data()));
   (void)ignored;
 }
 

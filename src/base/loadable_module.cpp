@@ -18,22 +18,23 @@ std::filesystem::path ModuleFolder() {
   return (program.parent_path() / TOVRIK_MODULE_DIR_FROM_BIN).lexically_normal();
 }
 
-std::unique_ptr<LoadableModule> LoadableModule::Open(std::string_view fileName,
-                                                     std::string& error) {
+std::unique_ptr<LoadableModule> LoadableModule::Open(std::string_view fileName, std::string& error,
+                                                     ModuleStay stay) {
   const std::filesystem::path folder = ModuleFolder();
   if (folder.empty()) {
     error = "the program's own folder is unknown, so its modules cannot be found";
     return nullptr;
   }
-  return Open(folder, fileName, error);
+  return Open(folder, fileName, error, stay);
 }
 
 std::unique_ptr<LoadableModule> LoadableModule::Open(const std::filesystem::path& folder,
-                                                     std::string_view fileName,
-                                                     std::string& error) {
+                                                     std::string_view fileName, std::string& error,
+                                                     ModuleStay stay) {
   const std::filesystem::path path = folder / fileName;
   // A path with a "/" is loaded from there only, never searched for elsewhere.
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const int flags = RTLD_NOW | RTLD_LOCAL | (stay == ModuleStay::kForTheRun ? RTLD_NODELETE : 0);
+  void* handle = ::dlopen(path.c_str(), flags);
   if (handle == nullptr) {
     const char* why = ::dlerror();
     error = path.string() + " could not be loaded: " + (why != nullptr ? why : "unknown error");

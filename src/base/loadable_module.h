@@ -13,13 +13,19 @@
 
 namespace tovrik {
 
+// Whether closing a module unloads it. A module whose libraries run threads of their own that
+// may outlive its last user (a name lookup left to finish) stays for the rest of the run.
+enum class ModuleStay { kUntilClosed, kForTheRun };
+
 class LoadableModule {
  public:
   // Loads `fileName` ("tovrik-http.so") from `folder`, by default the program's module
   // folder. Nothing, with the reason in `error`, when it is missing or cannot be loaded.
-  static std::unique_ptr<LoadableModule> Open(std::string_view fileName, std::string& error);
+  static std::unique_ptr<LoadableModule> Open(std::string_view fileName, std::string& error,
+                                              ModuleStay stay = ModuleStay::kUntilClosed);
   static std::unique_ptr<LoadableModule> Open(const std::filesystem::path& folder,
-                                              std::string_view fileName, std::string& error);
+                                              std::string_view fileName, std::string& error,
+                                              ModuleStay stay = ModuleStay::kUntilClosed);
   ~LoadableModule();
   LoadableModule(const LoadableModule&) = delete;
   LoadableModule& operator=(const LoadableModule&) = delete;

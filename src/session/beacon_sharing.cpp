@@ -10,7 +10,7 @@
 namespace tovrik {
 
 BeaconSharing::BeaconSharing(QString spoolFolder, QObject* parent)
-    : QObject(parent), spoolFolder_(std::move(spoolFolder)) {}
+    : QObject(parent), spoolFolder_(std::move(spoolFolder)), http_(ModuleHttpClients()) {}
 
 BeaconSharing::~BeaconSharing() { Stop(); }
 
@@ -22,26 +22,39 @@ bool BeaconSharing::Start(const ShareSettings& settings, QString* error) {
       *error = tr("Sharing needs %1").arg(QString::fromStdString(setup.missing));
     return false;
   }
-  // The sharer calls back on its own thread: the signals go out on this object's. Counts
-  // still on their way when it stops are dropped, so that none outlive it.
-  const std::uint64_t generation = generation_;
-  auto sharer = std::make_unique<SidsSharer>(
-      setup.options,
-      [this, generation](const ShareCounts& counts) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, counts] {
-              if (generation == generation_)
-                emit countsChanged(counts.shared, counts.waiting, counts.refused);
-            },
-            Qt::QueuedConnection);
-      },
-      [this](const std::string& text) {
-        QMetaObject::invokeMethod(
-            this, [this, message = QString::fromStdString(text)] { emit this->message(message); },
-            Qt::QueuedConnection);
-      });
   std::string reason;
+  std::unique_ptr<HttpClient> client = http_ ? http_(reason) : nullptr;
+  if (!client) {
+    if (error != nullptr)
+      *error = tr("Sharing cannot start: %1").arg(QString::fromStdString(reason));
+    return false;
+  }
+  // The sharer calls back on its own thread: the signals go out on this object's. News still
+  // on its way when it stops is dropped, so that none outlives it.
+  const std::uint64_t generation = generation_;
+  const auto post = [this, generation](auto what) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, what = std::move(what)] {
+          if (generation == generation_) what();
+        },
+        Qt::QueuedConnection);
+  };
+  auto sharer = std::make_unique<SidsSharer>(
+      setup.options, std::move(client),
+      [this, post](const ShareState& state) {
+        post([this, state] {
+          state_ = state;
+          emit stateChanged(state);
+          emit countsChanged(state.counts.shared, state.counts.waiting, state.counts.refused);
+        });
+      },
+      [this, post](const std::string& text) {
+        post([this, message = QString::fromStdString(text)] { emit this->message(message); });
+      },
+      [this, post](const ShareOutcome& outcome) {
+        post([this, outcome] { emit beaconAnswered(outcome); });
+      });
   if (!sharer->Start(reason)) {
     ++generation_;
     if (error != nullptr) *error = QString::fromStdString(reason);
@@ -49,20 +62,24 @@ bool BeaconSharing::Start(const ShareSettings& settings, QString* error) {
   }
   settings_ = settings;
   sharer_ = std::move(sharer);
-  const ShareCounts counts = sharer_->counts();
-  emit countsChanged(counts.shared, counts.waiting, counts.refused);
+  state_ = sharer_->state();
+  emit stateChanged(state_);
+  emit countsChanged(state_.counts.shared, state_.counts.waiting, state_.counts.refused);
   return true;
 }
 
 void BeaconSharing::Stop() {
   sharer_.reset();
+  state_ = ShareState{};
   ++generation_;
 }
 
-void BeaconSharing::Offer(std::span<const std::uint8_t> frame, std::string_view rxTime) {
+void BeaconSharing::Offer(std::span<const std::uint8_t> frame, std::string_view rxTime,
+                          std::optional<std::uint16_t> rxMillis) {
   if (!sharer_) return;
   NotShared why{};
-  if (const std::optional<SidsFields> fields = BeaconFields(settings_, frame, rxTime, why)) {
+  if (const std::optional<SidsFields> fields =
+          BeaconFields(settings_, frame, rxTime, rxMillis, why)) {
     sharer_->Share(FormEncode(*fields));
   }
 }

@@ -1,6 +1,7 @@
 // The fields of a SiDS request: see sids_fields.h.
 #include "share/sids_fields.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -21,12 +22,14 @@ std::string FormatDegrees(double degrees, char positive, char negative) {
 
 }  // namespace
 
-std::optional<std::string> IsoTimestamp(std::string_view rxTime) {
+std::optional<std::string> IsoTimestamp(std::string_view rxTime,
+                                        std::optional<std::uint16_t> millis) {
   // The readers' form with its blank; a time before 1970 is no receive time.
   if (rxTime.size() > 10 && rxTime[10] != ' ') return std::nullopt;
   const std::optional<std::int64_t> seconds = ParseRxTime(rxTime);
   if (!seconds || *seconds < 0) return std::nullopt;
-  return FormatIsoMilliseconds(*seconds * 1000);
+  const std::int64_t fraction = millis && *millis < 1000 ? *millis : 0;
+  return FormatIsoMilliseconds(*seconds * 1000 + fraction);
 }
 
 std::string FormatLatitude(double degrees) { return FormatDegrees(degrees, 'N', 'S'); }
@@ -64,12 +67,12 @@ SidsFields MakeSidsFields(const ShareSettings& settings, std::span<const std::ui
 
 std::optional<SidsFields> BeaconFields(const ShareSettings& settings,
                                        std::span<const std::uint8_t> frame, std::string_view rxTime,
-                                       NotShared& why) {
+                                       std::optional<std::uint16_t> rxMillis, NotShared& why) {
   if (!SourceIs(frame, settings.satCallsign)) {
     why = NotShared::kOtherSource;
     return std::nullopt;
   }
-  const auto timestamp = IsoTimestamp(rxTime);
+  const auto timestamp = IsoTimestamp(rxTime, rxMillis);
   if (!timestamp) {
     why = NotShared::kNoReceiveTime;
     return std::nullopt;
@@ -100,6 +103,43 @@ std::string FormEncode(const SidsFields& fields) {
     encode(body, value);
   }
   return body;
+}
+
+std::string FormField(std::string_view body, std::string_view name) {
+  while (!body.empty()) {
+    const std::string_view pair = body.substr(0, body.find('&'));
+    body.remove_prefix(std::min(body.size(), pair.size() + 1));
+    const std::size_t equals = pair.find('=');
+    if (pair.substr(0, equals) != name) continue;
+    const std::string_view value =
+        equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1);
+    std::string decoded;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (value[i] == '+') {
+        decoded += ' ';
+      } else if (value[i] == '%' && i + 2 < value.size() && HexDigitValue(value[i + 1]) >= 0 &&
+                 HexDigitValue(value[i + 2]) >= 0) {
+        decoded +=
+            static_cast<char>(HexDigitValue(value[i + 1]) * 16 + HexDigitValue(value[i + 2]));
+        i += 2;
+      } else {
+        decoded += value[i];
+      }
+    }
+    return decoded;
+  }
+  return {};
+}
+
+std::string SidsPostUrl(std::string_view url, std::string_view body) {
+  url = url.substr(0, url.find('#'));
+  std::string address(url);
+  if (url.find('?') == std::string_view::npos) {
+    address += '?';
+  } else if (!url.ends_with('?') && !url.ends_with('&')) {
+    address += '&';
+  }
+  return address + std::string(body);
 }
 
 }  // namespace tovrik

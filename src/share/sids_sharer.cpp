@@ -2,24 +2,45 @@
 #include "share/sids_sharer.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "base/utc_time.h"
+#include "net/url_text.h"
+#include "share/sids_fields.h"
 
 namespace tovrik {
 namespace {
 
+namespace fs = std::filesystem;
+
 std::string PauseText(std::chrono::milliseconds pause) {
-  if (pause.count() % 1000 == 0) return std::to_string(pause.count() / 1000) + " s";
-  return std::to_string(pause.count()) + " ms";
+  const auto count = pause.count();
+  if (count != 0 && count % 3'600'000 == 0) return std::to_string(count / 3'600'000) + " h";
+  if (count != 0 && count % 60'000 == 0) return std::to_string(count / 60'000) + " min";
+  if (count % 1000 == 0) return std::to_string(count / 1000) + " s";
+  return std::to_string(count) + " ms";
+}
+
+std::string Beacons(std::uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " beacon" : " beacons");
 }
 
 }  // namespace
 
-SidsSharer::SidsSharer(SharerOptions options, OnCounts onCounts, OnMessage onMessage)
+struct SidsSharer::ReadSpool {
+  std::unique_ptr<SpoolFile> file;
+  std::vector<SpoolEntry> ours;                    // for this server
+  std::map<std::string, std::uint64_t> elsewhere;  // server without credentials ("": unknown)
+  bool damagedKept = false;  // damaged lines could not be set aside: the file stays
+};
+
+SidsSharer::SidsSharer(SharerOptions options, std::unique_ptr<HttpClient> client, OnState onState,
+                       OnMessage onMessage, OnOutcome onOutcome)
     : options_(std::move(options)),
-      onCounts_(std::move(onCounts)),
+      client_(std::move(client)),
+      onState_(std::move(onState)),
       onMessage_(std::move(onMessage)),
-      transport_(options_.timeout) {}
+      onOutcome_(std::move(onOutcome)) {}
 
 SidsSharer::~SidsSharer() { Stop(); }
 
@@ -31,39 +52,141 @@ bool SidsSharer::Start(std::string& error) {
       error = "sharing was stopped";
       return false;
     }
+    if (!client_) {
+      error = "there is no HTTP client";
+      return false;
+    }
     own_.file = SpoolFile::Create(options_.folder, error);
     if (!own_.file) return false;
-    // Before anything of this run is queued, so that the left-overs go first.
-    AdoptLeftovers();
   }
-  Notify();
   worker_ = std::thread([this] { Run(); });
   return true;
 }
 
+bool SidsSharer::WaitUntilReady(const std::function<bool()>& stopRequested) const {
+  std::unique_lock lock(mutex_);
+  while (!ready_) {
+    if (stop_ || (stopRequested && stopRequested())) return false;
+    wake_.wait_for(lock, std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// Reads one spool left by an earlier run, off the lock: what it holds for this server and for
+// others, its damaged lines set aside.
+std::optional<SidsSharer::ReadSpool> SidsSharer::ReadLeftover(const fs::path& path) {
+  std::string error;
+  std::unique_ptr<SpoolFile> file = SpoolFile::Adopt(path, error, [this] { return !stop_; });
+  std::vector<std::string> messages;
+  if (!error.empty()) messages.push_back("sharing: " + error);
+  std::optional<ReadSpool> read;
+  if (file) {
+    read.emplace();
+    SpoolContents contents = file->TakeAdopted();
+    read->damagedKept =
+        !SetAsideDamagedLines(options_.folder, path, contents, "sharing: ", messages);
+    for (SpoolEntry& entry : contents.waiting) {
+      if (entry.url == options_.url || (entry.url.empty() && options_.sendUnknown)) {
+        read->ours.push_back(std::move(entry));
+      } else {
+        ++read->elsewhere[entry.url.empty() ? std::string() : UrlWithoutCredentials(entry.url)];
+      }
+    }
+    read->file = std::move(file);
+  }
+  if (!messages.empty()) {
+    std::lock_guard lock(mutex_);
+    messages_.insert(messages_.end(), messages.begin(), messages.end());
+  }
+  return read;
+}
+
+// Reads the spools no running program holds; the worker's own. Their beacons for this server
+// are queued, the same beacon once; the others are counted by server and left where they are.
 void SidsSharer::AdoptLeftovers() {
-  for (const auto& path : SpoolFile::List(options_.folder)) {
+  std::map<std::string, std::uint64_t> found;  // newly read beacons for other servers
+  const std::vector<fs::path> files = SpoolFile::List(options_.folder);
+  std::erase_if(elsewhereByFile_, [&](const auto& entry) {
+    return std::find(files.begin(), files.end(), entry.first) == files.end();
+  });
+  for (const fs::path& path : files) {
+    if (stop_) return;
     if (path == own_.file->path()) continue;
     if (std::any_of(adopted_.begin(), adopted_.end(),
                     [&](const HeldSpool& held) { return held.file->path() == path; })) {
       continue;
     }
-    std::string error;
-    std::unique_ptr<SpoolFile> file = SpoolFile::Adopt(path, error);
-    if (!error.empty()) messages_.push_back("sharing: " + error);
-    if (!file) continue;
-    SpoolContents contents = file->TakeAdopted();
-    if (contents.waiting.empty()) {
-      file->Remove();
+    std::error_code sizeError, timeError;
+    const auto size = fs::file_size(path, sizeError);
+    const auto time = fs::last_write_time(path, timeError);
+    if (const auto seen = elsewhereOnly_.find(path); seen != elsewhereOnly_.end() && !sizeError &&
+                                                     !timeError &&
+                                                     seen->second == std::make_pair(size, time)) {
+      continue;  // unchanged since it was read: nothing in it for this server
+    }
+    std::optional<ReadSpool> read = ReadLeftover(path);
+    if (!read) continue;
+    for (const auto& [server, count] : read->elsewhere) found[server] += count;
+    elsewhereByFile_[path] = read->elsewhere;
+
+    std::lock_guard lock(mutex_);
+    const bool keep = !read->elsewhere.empty() || read->damagedKept;
+    HeldSpool* held = nullptr;
+    if (!read->ours.empty()) {
+      held = &adopted_.emplace_back(HeldSpool{std::move(read->file), 0, keep});
+    }
+    std::string sameLines;  // beacons that already wait in another spool for this server
+    for (SpoolEntry& entry : read->ours) {
+      if (waitingBodies_.contains(entry.body)) {
+        sameLines += SpoolDoneLine(entry.seq, SpoolMark::kSameAsWaiting);
+        continue;
+      }
+      Enqueue(held, entry.seq, std::move(entry.body));
+      ++held->waiting;
+    }
+    if (held != nullptr && !sameLines.empty()) {
+      std::string error;
+      if (!held->file->Append(sameLines, error)) messages_.push_back("sharing: " + error);
+    }
+    if (held != nullptr && held->waiting > 0) {
+      messages_.push_back("sharing: " + Beacons(held->waiting) +
+                          " left waiting by an earlier run are sent first (" + path.string() + ")");
       continue;
     }
-    HeldSpool& held = adopted_.emplace_back(HeldSpool{std::move(file), contents.waiting.size()});
-    for (SpoolEntry& entry : contents.waiting) {
-      queue_.push_back({&held, entry.seq, std::move(entry.body)});
+    std::unique_ptr<SpoolFile> file =
+        held != nullptr ? std::move(held->file) : std::move(read->file);
+    if (held != nullptr) adopted_.pop_back();
+    if (keep) {
+      file.reset();  // lets go of it for the program that shares with its server
+      std::error_code ec1, ec2;
+      elsewhereOnly_[path] = {fs::file_size(path, ec1), fs::last_write_time(path, ec2)};
+    } else {
+      file->Remove();
     }
-    messages_.push_back("sharing: " + std::to_string(contents.waiting.size()) +
-                        " beacons left waiting by an earlier run are sent first (" + path.string() +
-                        ")");
+  }
+
+  std::lock_guard lock(mutex_);
+  std::map<std::string, std::uint64_t> totals;
+  for (const auto& [path, servers] : elsewhereByFile_) {
+    for (const auto& [server, count] : servers) totals[server] += count;
+  }
+  state_.elsewhere.clear();
+  for (const auto& [server, count] : totals) {
+    if (!server.empty()) state_.elsewhere.push_back({server, count});
+  }
+  if (totals.contains("")) state_.elsewhere.push_back({"", totals[""]});  // unknown last
+  for (const auto& [server, count] : found) {
+    const std::string wait = count == 1 ? " waits" : " wait";
+    if (server.empty()) {
+      messages_.push_back(
+          "sharing: " + Beacons(count) + " of an older spool" + wait +
+          " for an unknown server, never sent on a guess: --share --send-waiting-to URL sends "
+          "them there, --share --discard-waiting unknown sets them aside");
+    } else {
+      messages_.push_back("sharing: " + Beacons(count) + wait + " for " + server +
+                          ", not this SIDS_URL, and " + (count == 1 ? "is" : "are") +
+                          " sent only there (--share --waiting lists what waits where)");
+    }
   }
 }
 
@@ -71,73 +194,157 @@ bool SidsSharer::Share(std::span<const std::string> bodies) {
   bool spooled = false;
   {
     std::lock_guard lock(mutex_);
-    for (const std::string& body : bodies) {
-      if (IsSpoolableBody(body)) backlog_.push_back(body);
-    }
-    spooled = SpoolBacklog();
+    spooled = ShareLocked(bodies);
   }
   wake_.notify_all();
   Notify();
   return spooled;
 }
 
-// Writes the bodies held in memory to the spool, in one flush; mutex_ held.
-bool SidsSharer::SpoolBacklog() {
-  if (backlog_.empty()) return true;
+void SidsSharer::Enqueue(HeldSpool* spool, std::uint64_t seq, std::string body) {
+  queue_.push_back({spool, seq, std::move(body)});
+  waitingBodies_.insert(queue_.back().body);  // a deque's elements stay where they are
+  if (spool == nullptr) ++inMemory_;
+}
+
+// Writes new bodies to this program's spool, in one flush, and queues them; mutex_ held.
+bool SidsSharer::ShareLocked(std::span<const std::string> bodies) {
+  if (!ready_) {
+    for (const std::string& body : bodies) {
+      if (IsSpoolableBody(body)) early_.push_back(body);
+    }
+    return true;
+  }
   if (!own_.file) return false;
+  std::vector<const std::string*> fresh;
+  std::unordered_set<std::string_view> batch;
+  for (const std::string& body : bodies) {
+    if (IsSpoolableBody(body) && !waitingBodies_.contains(body) && batch.insert(body).second) {
+      fresh.push_back(&body);
+    }
+  }
+  if (fresh.empty()) return true;
+  if (inMemory_ > 0) SpoolInMemory();  // the older ones first
+  if (inMemory_ == 0) {
+    std::string lines;
+    std::vector<std::uint64_t> seqs;
+    for (const std::string* body : fresh) {
+      seqs.push_back(own_.file->TakeSeq());
+      lines += SpoolRecordLine(seqs.back(), options_.url, *body);
+    }
+    std::string error;
+    if (own_.file->Append(lines, error)) {
+      for (std::size_t i = 0; i < fresh.size(); ++i) Enqueue(&own_, seqs[i], *fresh[i]);
+      own_.waiting += fresh.size();
+      return true;
+    }
+    if (!diskFullSaid_) {
+      messages_.push_back("sharing: " + error +
+                          "; beacons are sent from memory and written to the spool once the "
+                          "disk has room (a stop loses those still held)");
+      diskFullSaid_ = true;
+    }
+  }
+  for (const std::string* body : fresh) Enqueue(nullptr, 0, *body);
+  return false;
+}
+
+// Writes the beacons held in memory to this program's spool, oldest first; mutex_ held.
+bool SidsSharer::SpoolInMemory() {
+  std::vector<Item*> items;
+  for (auto it = queue_.rbegin(); it != queue_.rend() && items.size() < inMemory_; ++it) {
+    if (it->spool == nullptr) items.push_back(&*it);
+  }
+  std::reverse(items.begin(), items.end());
   std::string lines;
   std::vector<std::uint64_t> seqs;
-  for (const std::string& body : backlog_) {
+  for (const Item* item : items) {
     seqs.push_back(own_.file->TakeSeq());
-    lines += SpoolRecordLine(seqs.back(), body);
+    lines += SpoolRecordLine(seqs.back(), options_.url, item->body);
   }
   std::string error;
-  if (!own_.file->Append(lines, error)) {
-    if (!backlogReported_) {
-      messages_.push_back("sharing: " + error + "; " + std::to_string(backlog_.size()) +
-                          " beacons are held in memory until the spool can be written");
-      backlogReported_ = true;
-    }
-    return false;
+  if (!own_.file->Append(lines, error)) return false;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    items[i]->spool = &own_;
+    items[i]->seq = seqs[i];
   }
-  backlogReported_ = false;
-  for (std::size_t i = 0; i < seqs.size(); ++i) {
-    queue_.push_back({&own_, seqs[i], std::move(backlog_[i])});
+  own_.waiting += items.size();
+  inMemory_ = 0;
+  if (diskFullSaid_) {
+    messages_.push_back(
+        "sharing: the disk has room again; the beacons held in memory are in "
+        "the spool");
+    diskFullSaid_ = false;
   }
-  own_.waiting += seqs.size();
-  backlog_.clear();
   return true;
 }
 
 void SidsSharer::Run() {
+  AdoptLeftovers();
+  Notify();  // what the left-overs held is said before anything is shared after them
+  {
+    std::lock_guard lock(mutex_);
+    ready_ = true;
+    std::vector<std::string> early;
+    early.swap(early_);
+    ShareLocked(early);
+  }
+  wake_.notify_all();
+  Notify();
+
   Backoff backoff = options_.backoff;
-  const auto keepGoing = [this] { return !stop_; };
   const auto stopped = [this] { return stop_.load(); };
+  std::chrono::steady_clock::time_point pausedUntil;
   std::unique_lock lock(mutex_);
   while (!stop_) {
-    const bool spooled = SpoolBacklog();
+    if (inMemory_ > 0) SpoolInMemory();
+    if (state_.paused) {
+      lock.unlock();
+      Notify();
+      lock.lock();
+      if (wake_.wait_until(lock, pausedUntil, stopped)) break;
+      state_.paused = false;
+      state_.needsUser = false;
+      messages_.push_back("sharing: the pause is over; trying " +
+                          UrlWithoutCredentials(options_.url) + " again");
+      continue;
+    }
     if (queue_.empty()) {
       lock.unlock();
       Notify();
       lock.lock();
-      if (!spooled) {
-        wake_.wait_for(lock, backoff.Failed(), stopped);  // the disk may have room later
-      } else if (!wake_.wait_for(lock, options_.rescan, [this] {
-                   return stop_ || !queue_.empty() || !backlog_.empty();
-                 })) {
+      if (!wake_.wait_for(lock, options_.rescan, [this] { return stop_ || !queue_.empty(); })) {
+        lock.unlock();
         AdoptLeftovers();
+        lock.lock();
       }
       continue;
     }
-    const Item item = queue_.front();  // stays first until it has its answer
+    const std::string body = queue_.front().body;  // stays first until it has its answer
     lock.unlock();
     Notify();
-    const PostResult result = transport_.Post(options_.url, item.body, keepGoing);
+    HttpRequest request;
+    request.url = SidsPostUrl(options_.url, body);
+    request.headers = {"Content-Type: application/x-www-form-urlencoded"};
+    request.body = body;
+    request.timeout = options_.timeout;
+    const SidsAnswer answer = JudgeSidsAnswer(client_->Post(request), options_.url);
     lock.lock();
-    if (result.kind == PostResult::Kind::kStopped) break;
-    if (result.kind == PostResult::Kind::kRetry) {
+    if (answer.verdict == SidsVerdict::kStopped) break;
+    if (answer.verdict == SidsVerdict::kLater || answer.verdict == SidsVerdict::kPause) {
+      state_.lastFailure = answer.reason;
+      state_.lastAnswer = answer.answer;
+      state_.needsUser = answer.webPage || answer.verdict == SidsVerdict::kPause;
+      if (answer.verdict == SidsVerdict::kPause) {
+        state_.paused = true;
+        pausedUntil = std::chrono::steady_clock::now() + options_.pause;
+        messages_.push_back("sharing: " + answer.reason + "; sharing pauses with " +
+                            Beacons(queue_.size()) + " waiting, and tries again in " +
+                            PauseText(options_.pause) + " or when the settings change");
+        continue;
+      }
       const auto pause = backoff.Failed();
-      messages_.push_back("sharing: " + result.message + "; next try in " + PauseText(pause));
+      messages_.push_back("sharing: " + answer.reason + "; next try in " + PauseText(pause));
       lock.unlock();
       Notify();
       lock.lock();
@@ -145,11 +352,29 @@ void SidsSharer::Run() {
       continue;
     }
     backoff.Succeeded();
-    if (!result.message.empty()) messages_.push_back("sharing: " + result.message);
-    if (result.kind == PostResult::Kind::kRefused) LogRefusal(item, result);
-    NoteAnswer(item,
-               result.kind == PostResult::Kind::kAccepted ? Answer::kAccepted : Answer::kRefused,
-               lock);
+    state_.needsUser = false;
+    const bool accepted = answer.verdict == SidsVerdict::kAccepted;
+    if (!accepted) {
+      state_.lastFailure = answer.reason;
+      state_.lastAnswer = answer.answer;
+      messages_.push_back("sharing: " + answer.reason);
+      LogRefusal(body, answer);
+    }
+    NoteAnswer(accepted ? SpoolMark::kAccepted : SpoolMark::kRefused, lock);
+    if (onOutcome_) {
+      const ShareOutcome outcome{accepted,
+                                 UrlWithoutCredentials(options_.url),
+                                 FormField(body, "frame"),
+                                 FormField(body, "timestamp"),
+                                 answer.status,
+                                 answer.answer};
+      lock.unlock();
+      {
+        std::lock_guard callbacks(callbackMutex_);
+        onOutcome_(outcome);
+      }
+      lock.lock();
+    }
   }
   lock.unlock();
   Notify();
@@ -158,15 +383,18 @@ void SidsSharer::Run() {
 // Notes the answer of the queue's first item in its spool; `lock` holds mutex_. The counts
 // are said first, so that whoever sees the answer in the spool has seen them too: a stop
 // summary never says "waiting" of a beacon the spool has marked answered.
-void SidsSharer::NoteAnswer(const Item& item, Answer answer, std::unique_lock<std::mutex>& lock) {
+void SidsSharer::NoteAnswer(SpoolMark mark, std::unique_lock<std::mutex>& lock) {
+  waitingBodies_.erase(queue_.front().body);
+  const Item item = std::move(queue_.front());
   queue_.pop_front();
-  ++(answer == Answer::kAccepted ? counts_.shared : counts_.refused);
+  if (item.spool == nullptr) --inMemory_;
+  ++(mark == SpoolMark::kAccepted ? state_.counts.shared : state_.counts.refused);
   lock.unlock();
   Notify();
   lock.lock();
+  if (item.spool == nullptr) return;  // held in memory only: nothing to note
   HeldSpool& held = *item.spool;
   std::string error;
-  const auto mark = answer == Answer::kAccepted ? SpoolAnswer::kAccepted : SpoolAnswer::kRefused;
   if (!held.file->Append(SpoolDoneLine(item.seq, mark), error)) {
     messages_.push_back(
         "sharing: " + error +
@@ -175,32 +403,51 @@ void SidsSharer::NoteAnswer(const Item& item, Answer answer, std::unique_lock<st
   --held.waiting;
   if (held.waiting > 0) return;
   if (&held == &own_) {
-    if (backlog_.empty() && !own_.file->Clear(error)) messages_.push_back("sharing: " + error);
+    if (!own_.file->Clear(error)) messages_.push_back("sharing: " + error);
     return;
   }
-  held.file->Remove();
+  if (held.keep) {
+    held.file.reset();  // what else it holds waits for its own server
+  } else {
+    held.file->Remove();
+  }
   adopted_.remove_if([&](const HeldSpool& h) { return &h == &held; });
 }
 
-void SidsSharer::LogRefusal(const Item& item, const PostResult& result) {
-  const std::string line = UtcNowText() + " " + options_.url + " refused " +
-                           std::to_string(result.status) + ": " + result.answer +
-                           " | request: " + item.body + "\n";
+void SidsSharer::LogRefusal(const std::string& body, const SidsAnswer& answer) {
+  const std::string line = UtcNowText() + " " + UrlWithoutCredentials(options_.url) + " refused " +
+                           std::to_string(answer.status) + ": " + answer.answer +
+                           " | request: " + body + "\n";
   std::string error;
   if (!AppendToSharedLog(refusedLog(), line, error)) messages_.push_back("sharing: " + error);
 }
 
 void SidsSharer::Stop() {
   stop_ = true;
-  transport_.Wake();
+  if (client_) client_->Cancel();
   wake_.notify_all();
   if (worker_.joinable()) worker_.join();
   {
     std::lock_guard lock(mutex_);
     if (!own_.file) return;
-    if (!SpoolBacklog()) {
-      messages_.push_back("sharing: " + std::to_string(backlog_.size()) +
-                          " beacons could not be written to the spool and are lost");
+    if (!early_.empty()) {
+      // Shared before the left-overs were read: into the spool all the same.
+      ready_ = true;
+      std::vector<std::string> early;
+      early.swap(early_);
+      ShareLocked(early);
+    }
+    if (inMemory_ > 0) SpoolInMemory();
+    if (inMemory_ > 0) {
+      state_.counts.lost += inMemory_;
+      messages_.push_back("sharing: " + Beacons(inMemory_) +
+                          " held in memory are lost: the disk had no room for them");
+      std::erase_if(queue_, [this](const Item& item) {
+        if (item.spool != nullptr) return false;
+        waitingBodies_.erase(item.body);
+        return true;
+      });
+      inMemory_ = 0;
     }
     if (own_.waiting == 0) own_.file->Remove();  // nothing waits: leave nothing behind
   }
@@ -211,17 +458,31 @@ void SidsSharer::Stop() {
   for (HeldSpool& held : adopted_) held.file.reset();
 }
 
-ShareCounts SidsSharer::counts() const {
-  std::lock_guard lock(mutex_);
-  ShareCounts counts = counts_;
-  counts.waiting = queue_.size() + backlog_.size();
-  return counts;
+ShareState SidsSharer::StateLocked() const {
+  ShareState state = state_;
+  state.counts.waiting = queue_.size() + early_.size();
+  state.counts.inMemory = inMemory_ + early_.size();
+  return state;
 }
 
-bool SidsSharer::WaitUntilDone(const std::function<bool()>& stopRequested) const {
+ShareCounts SidsSharer::counts() const {
+  std::lock_guard lock(mutex_);
+  return StateLocked().counts;
+}
+
+ShareState SidsSharer::state() const {
+  std::lock_guard lock(mutex_);
+  return StateLocked();
+}
+
+SidsSharer::Done SidsSharer::WaitUntilDone(const std::function<bool()>& stopRequested) const {
   for (;;) {
-    if (counts().waiting == 0) return true;
-    if (stopRequested && stopRequested()) return false;
+    {
+      std::lock_guard lock(mutex_);
+      if (ready_ && queue_.empty() && early_.empty()) return Done::kAnswered;
+      if (state_.needsUser) return Done::kNeedsUser;
+    }
+    if (stop_ || (stopRequested && stopRequested())) return Done::kStopped;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
@@ -229,17 +490,16 @@ bool SidsSharer::WaitUntilDone(const std::function<bool()>& stopRequested) const
 void SidsSharer::Notify() {
   std::lock_guard callbacks(callbackMutex_);
   std::vector<std::string> messages;
-  ShareCounts now;
+  ShareState now;
   {
     std::lock_guard lock(mutex_);
     messages.swap(messages_);
-    now = counts_;
-    now.waiting = queue_.size() + backlog_.size();
+    now = StateLocked();
   }
   if (onMessage_) {
     for (const std::string& message : messages) onMessage_(message);
   }
-  if (onCounts_ && (!reported_ || now != *reported_)) onCounts_(now);
+  if (onState_ && (!reported_ || now != *reported_)) onState_(now);
   reported_ = now;
 }
 

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 
 #include "base/errno_text.h"
 #include "base/utc_time.h"
+#include "net/url_text.h"
 
 namespace tovrik {
 namespace {
@@ -24,6 +26,8 @@ constexpr std::string_view kTempPrefix = ".sids-spool-";
 constexpr std::string_view kTempSuffix = ".tmp";
 // A temporary file this old, and unlocked, was left by a program that died making it.
 constexpr auto kStaleTempAge = std::chrono::minutes(1);
+// The piece a spool is read in.
+constexpr std::size_t kReadPiece = 256 * 1024;
 
 // Writes all of `text`, retrying after interruptions.
 bool WriteAll(int fd, std::string_view text) {
@@ -78,6 +82,68 @@ void RemoveStaleTemporaries(const fs::path& folder) {
   }
 }
 
+// Reads the spool behind `fd` in pieces. Holes of a sparse file are zeros, never a line
+// feed, and are not read at all. False, with errno's text, when it cannot be read; `stopped`
+// when `keepGoing` said stop.
+bool ReadStreaming(int fd, SpoolContents& contents, const std::function<bool()>& keepGoing,
+                   bool& stopped, std::string& error) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    error = ErrnoText(errno);
+    return false;
+  }
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  std::vector<char> buffer(kReadPiece);
+  SpoolReader reader;
+  for (std::uint64_t offset = 0; offset < size;) {
+    if (keepGoing && !keepGoing()) {
+      stopped = true;
+      return true;
+    }
+    const off_t data = ::lseek(fd, static_cast<off_t>(offset), SEEK_DATA);
+    if (data < 0 && errno == ENXIO) {  // a hole up to the end
+      reader.FeedZeros(size - offset);
+      break;
+    }
+    if (data > static_cast<off_t>(offset)) {
+      const std::uint64_t hole =
+          std::min<std::uint64_t>(static_cast<std::uint64_t>(data), size) - offset;
+      reader.FeedZeros(hole);
+      offset += hole;
+      continue;
+    }
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, size - offset));
+    const ssize_t n = ::pread(fd, buffer.data(), want, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = ErrnoText(errno);
+      return false;
+    }
+    if (n == 0) break;  // cut shorter meanwhile
+    reader.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    offset += static_cast<std::uint64_t>(n);
+  }
+  contents = reader.Finish();
+  return true;
+}
+
+// A damaged line's start as a log shows it: printable ASCII as it is, other bytes as \xHH.
+std::string Printable(std::string_view bytes) {
+  std::string text;
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F && b != '\\') {
+      text += c;
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
+      text += escaped;
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 std::unique_ptr<SpoolFile> SpoolFile::Create(const fs::path& folder, std::string& error) {
@@ -108,7 +174,8 @@ std::unique_ptr<SpoolFile> SpoolFile::Create(const fs::path& folder, std::string
   return std::unique_ptr<SpoolFile>(new SpoolFile(fd, path));
 }
 
-std::unique_ptr<SpoolFile> SpoolFile::Adopt(const fs::path& file, std::string& error) {
+std::unique_ptr<SpoolFile> SpoolFile::Adopt(const fs::path& file, std::string& error,
+                                            const std::function<bool()>& keepGoing) {
   const int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     if (errno != ENOENT) error = "cannot open " + file.string() + ": " + ErrnoText(errno);
@@ -120,28 +187,36 @@ std::unique_ptr<SpoolFile> SpoolFile::Adopt(const fs::path& file, std::string& e
     return nullptr;
   }
   std::unique_ptr<SpoolFile> spool(new SpoolFile(fd, file));
-  std::string text;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = "cannot read " + file.string() + ": " + ErrnoText(errno);
-      return nullptr;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
+  bool stopped = false;
+  if (!ReadStreaming(fd, spool->adopted_, keepGoing, stopped, error)) {
+    error = "cannot read " + file.string() + ": " + error;
+    return nullptr;
   }
-  spool->adopted_ = ParseSpool(text);
+  if (stopped) return nullptr;
   spool->lastSeq_ = spool->adopted_.lastSeq;
   spool->size_ = spool->adopted_.wholeBytes;
-  if (spool->size_ < text.size()) {
+  if (spool->adopted_.tornBytes > 0) {
     // A line cut short: cut it off, so that the answers written from now on start a line.
     if (::ftruncate(fd, static_cast<off_t>(spool->size_)) != 0 || ::fsync(fd) != 0) {
       spool->damagedTail_ = true;
     }
   }
   return spool;
+}
+
+bool SpoolFile::Read(const fs::path& file, SpoolContents& contents, bool& inUse,
+                     std::string& error) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot open " + file.string() + ": " + ErrnoText(errno);
+    return false;
+  }
+  inUse = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+  bool stopped = false;
+  const bool read = ReadStreaming(fd, contents, {}, stopped, error);
+  ::close(fd);
+  if (!read) error = "cannot read " + file.string() + ": " + error;
+  return read;
 }
 
 std::vector<fs::path> SpoolFile::List(const fs::path& folder) {
@@ -216,6 +291,57 @@ bool AppendToSharedLog(const fs::path& path, std::string_view text, std::string&
   if (!ok) error = "cannot write " + path.string() + ": " + ErrnoText(errno);
   ::close(fd);
   return ok;
+}
+
+}  // namespace tovrik
+
+namespace tovrik {
+
+std::string DamagedLinesText(const fs::path& spool, const SpoolContents& contents) {
+  std::string text;
+  const std::string head = UtcNowText() + " " + spool.string();
+  for (const DamagedRun& run : contents.damaged) {
+    text += head + (run.lines == 1 ? " line " + std::to_string(run.firstLine)
+                                   : " lines " + std::to_string(run.firstLine) + " to " +
+                                         std::to_string(run.firstLine + run.lines - 1));
+    text += " (" + std::to_string(run.bytes) +
+            " bytes) damaged: " + TextWithoutCredentials(Printable(run.start)) +
+            (run.bytes > run.start.size() ? "...\n" : "\n");
+  }
+  if (contents.tornBytes > 0) {
+    text += head + " a line cut short at the end (" + std::to_string(contents.tornBytes) +
+            " bytes): " + TextWithoutCredentials(Printable(contents.tornStart)) +
+            (contents.tornBytes > contents.tornStart.size() ? "...\n" : "\n");
+  }
+  return text;
+}
+
+std::string DamagedLinesSummary(const SpoolContents& contents) {
+  std::string text;
+  if (contents.damagedLines > 0) {
+    text = std::to_string(contents.damagedLines) +
+           (contents.damagedLines == 1 ? " damaged line" : " damaged lines");
+  }
+  if (contents.tornBytes > 0)
+    text += (text.empty() ? "" : " and ") + std::string("a line cut short");
+  return text;
+}
+
+bool SetAsideDamagedLines(const fs::path& folder, const fs::path& spool,
+                          const SpoolContents& contents, std::string_view prefix,
+                          std::vector<std::string>& messages) {
+  const std::string damaged = DamagedLinesText(spool, contents);
+  if (damaged.empty()) return true;
+  const fs::path log = folder / kDamagedLogName;
+  std::string error;
+  if (AppendToSharedLog(log, damaged, error)) {
+    messages.push_back(std::string(prefix) + spool.string() + ": " + DamagedLinesSummary(contents) +
+                       ", set aside in " + log.string());
+    return true;
+  }
+  messages.push_back(std::string(prefix) + spool.string() + ": " + DamagedLinesSummary(contents) +
+                     " could not be set aside (" + error + "); the file stays");
+  return false;
 }
 
 }  // namespace tovrik

@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cstdio>
 #include <optional>
-#include <unordered_map>
 
 namespace tovrik {
 namespace {
@@ -20,6 +19,9 @@ constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
   }
   return table;
 }();
+
+// The bytes of a damaged line kept to be set aside.
+constexpr std::size_t kDamagedStart = 200;
 
 std::string WithChecksum(std::string line) {
   char crc[9];
@@ -50,6 +52,26 @@ bool SplitFields(std::string_view line, std::string_view* parts, std::size_t cou
   return line.find(' ') == std::string_view::npos;
 }
 
+// The line before its checksum, when the checksum is right.
+std::optional<std::string_view> CheckedContent(std::string_view line) {
+  const std::size_t lastBlank = line.rfind(' ');
+  std::uint32_t crc = 0;
+  if (lastBlank == std::string_view::npos || line.size() - lastBlank - 1 != 8) return std::nullopt;
+  const auto [end, ec] =
+      std::from_chars(line.data() + lastBlank + 1, line.data() + line.size(), crc, 16);
+  if (ec != std::errc() || end != line.data() + line.size()) return std::nullopt;
+  const std::string_view content = line.substr(0, lastBlank);
+  if (crc != Crc32(content)) return std::nullopt;
+  return content;
+}
+
+bool IsMark(std::string_view text) {
+  return text.size() == 1 && (text[0] == static_cast<char>(SpoolMark::kAccepted) ||
+                              text[0] == static_cast<char>(SpoolMark::kRefused) ||
+                              text[0] == static_cast<char>(SpoolMark::kSetAside) ||
+                              text[0] == static_cast<char>(SpoolMark::kSameAsWaiting));
+}
+
 }  // namespace
 
 std::uint32_t Crc32(std::string_view bytes) noexcept {
@@ -64,53 +86,112 @@ bool IsSpoolableBody(std::string_view body) noexcept {
   });
 }
 
-std::string SpoolRecordLine(std::uint64_t seq, std::string_view body) {
-  return WithChecksum("B " + std::to_string(seq) + " " + std::string(body));
+std::string SpoolRecordLine(std::uint64_t seq, std::string_view url, std::string_view body) {
+  if (url.empty()) return WithChecksum("B " + std::to_string(seq) + " " + std::string(body));
+  return WithChecksum("Q " + std::to_string(seq) + " " + std::string(url) + " " +
+                      std::string(body));
 }
 
-std::string SpoolDoneLine(std::uint64_t seq, SpoolAnswer answer) {
-  return WithChecksum("D " + std::to_string(seq) + " " + static_cast<char>(answer));
+std::string SpoolDoneLine(std::uint64_t seq, SpoolMark mark) {
+  return WithChecksum("D " + std::to_string(seq) + " " + static_cast<char>(mark));
+}
+
+void SpoolReader::Feed(std::string_view piece) {
+  while (!piece.empty()) {
+    const std::size_t feed = piece.find('\n');
+    const std::string_view part = piece.substr(0, feed);
+    if (partial_.size() < kMaxSpoolLine + 1) {
+      partial_.append(part.substr(0, kMaxSpoolLine + 1 - partial_.size()));
+    }
+    partialLength_ += part.size();
+    if (feed == std::string_view::npos) return;
+    piece.remove_prefix(feed + 1);
+    ++lineNumber_;
+    contents_.wholeBytes += partialLength_ + 1;
+    std::string_view line = partial_;
+    std::uint64_t length = partialLength_;
+    if (line.ends_with('\r') && length == line.size()) {
+      line.remove_suffix(1);  // CR LF
+      --length;
+    }
+    if (length > kMaxSpoolLine) {
+      Damaged(line, length);
+    } else {
+      Line(line, length);
+    }
+    partial_.clear();
+    partialLength_ = 0;
+  }
+}
+
+void SpoolReader::FeedZeros(std::uint64_t count) {
+  const std::uint64_t room =
+      kMaxSpoolLine + 1 - std::min<std::uint64_t>(kMaxSpoolLine + 1, partial_.size());
+  partial_.append(static_cast<std::size_t>(std::min(count, room)), '\0');
+  partialLength_ += count;
+}
+
+void SpoolReader::Line(std::string_view line, std::uint64_t length) {
+  std::string_view parts[4];
+  std::optional<std::uint64_t> seq;
+  const std::optional<std::string_view> content = CheckedContent(line);
+  if (content && content->starts_with("Q ") && SplitFields(content->substr(2), parts, 3) &&
+      (seq = ParseSeq(parts[0])) && IsSpoolableBody(parts[1]) && IsSpoolableBody(parts[2])) {
+    if (indexOfSeq_.emplace(*seq, contents_.waiting.size()).second) {
+      contents_.waiting.push_back({*seq, std::string(parts[1]), std::string(parts[2])});
+      ended_.push_back(false);
+    }
+  } else if (content && content->starts_with("B ") && SplitFields(content->substr(2), parts, 2) &&
+             (seq = ParseSeq(parts[0])) && IsSpoolableBody(parts[1])) {
+    if (indexOfSeq_.emplace(*seq, contents_.waiting.size()).second) {
+      contents_.waiting.push_back({*seq, std::string(), std::string(parts[1])});
+      ended_.push_back(false);
+    }
+  } else if (content && content->starts_with("D ") && SplitFields(content->substr(2), parts, 2) &&
+             (seq = ParseSeq(parts[0])) && IsMark(parts[1])) {
+    if (const auto it = indexOfSeq_.find(*seq); it != indexOfSeq_.end() && !ended_[it->second]) {
+      ended_[it->second] = true;
+      SpoolEntry& ended = contents_.waiting[it->second];
+      std::string().swap(ended.url);  // only what still waits is held
+      std::string().swap(ended.body);
+    }
+  } else {
+    Damaged(line, length);
+    return;
+  }
+  contents_.lastSeq = std::max(contents_.lastSeq, *seq);
+}
+
+void SpoolReader::Damaged(std::string_view start, std::uint64_t length) {
+  ++contents_.damagedLines;
+  std::vector<DamagedRun>& runs = contents_.damaged;
+  if (!runs.empty() && runs.back().firstLine + runs.back().lines == lineNumber_) {
+    ++runs.back().lines;
+    runs.back().bytes += length;
+    return;
+  }
+  runs.push_back({lineNumber_, 1, length, std::string(start.substr(0, kDamagedStart))});
+}
+
+SpoolContents SpoolReader::Finish() {
+  contents_.tornBytes = partialLength_;
+  contents_.tornStart = partial_.substr(0, kDamagedStart);
+  partial_.clear();
+  partialLength_ = 0;
+  std::vector<SpoolEntry> waiting;
+  for (std::size_t i = 0; i < contents_.waiting.size(); ++i) {
+    if (!ended_[i]) waiting.push_back(std::move(contents_.waiting[i]));
+  }
+  contents_.waiting = std::move(waiting);
+  indexOfSeq_.clear();
+  ended_.clear();
+  return std::move(contents_);
 }
 
 SpoolContents ParseSpool(std::string_view text) {
-  SpoolContents contents;
-  std::unordered_map<std::uint64_t, std::size_t> indexOfSeq;  // into `records`
-  std::vector<SpoolEntry> records;
-  std::vector<bool> answered;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string_view::npos; start = end + 1) {
-    contents.wholeBytes = end + 1;
-    const std::string_view line = text.substr(start, end - start);
-    const std::size_t lastBlank = line.rfind(' ');
-    std::uint32_t crc = 0;
-    const bool checked =
-        lastBlank != std::string_view::npos && line.size() - lastBlank - 1 == 8 &&
-        std::from_chars(line.data() + lastBlank + 1, line.data() + line.size(), crc, 16).ptr ==
-            line.data() + line.size() &&
-        crc == Crc32(line.substr(0, lastBlank));
-    std::string_view parts[3];
-    const std::string_view content = checked ? line.substr(0, lastBlank) : std::string_view();
-    std::optional<std::uint64_t> seq;
-    if (checked && content.starts_with("B ") && SplitFields(content.substr(2), parts, 2) &&
-        (seq = ParseSeq(parts[0])) && IsSpoolableBody(parts[1])) {
-      if (indexOfSeq.emplace(*seq, records.size()).second) {
-        records.push_back({*seq, std::string(parts[1])});
-        answered.push_back(false);
-      }
-    } else if (checked && content.starts_with("D ") && SplitFields(content.substr(2), parts, 2) &&
-               (seq = ParseSeq(parts[0])) && (parts[1] == "A" || parts[1] == "R")) {
-      if (const auto it = indexOfSeq.find(*seq); it != indexOfSeq.end())
-        answered[it->second] = true;
-    } else {
-      ++contents.damagedLines;
-      continue;
-    }
-    contents.lastSeq = std::max(contents.lastSeq, *seq);
-  }
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (!answered[i]) contents.waiting.push_back(std::move(records[i]));
-  }
-  return contents;
+  SpoolReader reader;
+  reader.Feed(text);
+  return reader.Finish();
 }
 
 }  // namespace tovrik

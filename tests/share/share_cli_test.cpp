@@ -1,6 +1,8 @@
 // Sharing from the command-line decoder: the dry run on the example log, the settings from
-// conf.ini and flags, usage errors, a log shared to a server of the test's own, and the real
-// program killed in the middle of a live session and started again.
+// conf.ini and flags, usage errors, a log shared to a server of the test's own, what waits
+// for which server, the exit status, credentials never shown, and the real program: killed
+// in the middle of a live session and started again, on a full disk, and mapping the HTTP
+// module only when it shares.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -23,6 +25,7 @@
 #include "share/spool_file.h"
 #include "share/spool_format.h"
 #include "share_fixtures.h"
+#include "support/child_run.h"
 #include "support/cli_run.h"
 
 extern char** environ;
@@ -31,12 +34,28 @@ namespace tovrik {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Decode;
 using testing::NumberedHex;
 using testing::SidsAction;
 using testing::SidsTestServer;
 
 const std::string kPass1 = std::string(TOVRIK_EXAMPLES_DIR) + "/pass1.kss";
+
+// The decoder in the test's own process, its HTTP client too.
+testing::CliRun Decode(const std::vector<std::string>& args,
+                       const std::function<bool()>& stopRequested = {}) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  const int status = RunDecode(args, out, err, ".", stopRequested, testing::InProcessHttp());
+  return {status, testing::Drain(out), testing::Drain(err)};
+}
+
+// The last line of `text`.
+std::string LastLine(const std::string& text) {
+  const std::size_t end = text.ends_with('\n') ? text.size() - 1 : text.size();
+  const std::size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     end - (start == std::string::npos ? 0 : start + 1));
+}
 
 // The user's folders point into a temporary folder for the test's time.
 class ShareCli : public ::testing::Test {
@@ -223,12 +242,14 @@ TEST_F(ShareCli, SharesALogsBeaconsThatCarryReceiveTimes) {
     return r.fields.at("frame") == NumberedHex(3) ? SidsAction::kRefuse400 : SidsAction::kAccept;
   });
   const auto run = Decode(Args({"--share"}, Args(Station(server.url()), {file.string()})));
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 1) << "a refusal is an error for a cron job\n" << run.err;
   EXPECT_NE(run.err.find("pass.kss: 5 beacons, 2 to share (2 without a receive time, 1 from "
                          "other call signs)"),
             std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("shared 1, waiting 0, refused 1"), std::string::npos) << run.err;
+  EXPECT_EQ(LastLine(run.err), "tovrik-decode: 1 beacon was refused; the server's answers are in " +
+                                   (DataFolder() / "sids-refused.log").string());
   EXPECT_EQ(server.firstStored(), std::vector<std::string>{NumberedHex(1)});
   EXPECT_TRUE(server.faults().empty()) << server.faults().front();
   EXPECT_NE(testing::ReadFile(DataFolder() / "sids-refused.log").find(NumberedHex(3)),
@@ -267,8 +288,9 @@ TEST_F(ShareCli, LiveDryRunPrintsTheRequestsBesideTheCsv) {
   std::atomic<bool> stop = false;
   int status = -1;
   std::thread run([&] {
-    status = RunDecode(Args({"--connect", tnc.address(), "--share", "--dry-run"}, Station()), out,
-                       err, ".", [&] { return stop.load(); });
+    status = RunDecode(
+        Args({"--connect", tnc.address(), "--share", "--dry-run"}, Station()), out, err, ".",
+        [&] { return stop.load(); }, testing::InProcessHttp());
   });
   testing::WaitFor([&] { return LineCount(out) == 3; });
   stop = true;
@@ -288,17 +310,22 @@ TEST_F(ShareCli, LiveDryRunPrintsTheRequestsBesideTheCsv) {
 // The real program as a child process, its output in files.
 class Child {
  public:
-  Child(const std::vector<std::string>& args, const fs::path& out, const fs::path& err) {
-    std::vector<char*> argv{const_cast<char*>(TOVRIK_DECODE_BINARY)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  // tovrik-decode with `args`.
+  Child(const std::vector<std::string>& args, const fs::path& out, const fs::path& err)
+      : Child(Args({TOVRIK_DECODE_BINARY}, args), out, err, true) {}
+  // A whole command line, its program looked up on the PATH.
+  Child(const std::vector<std::string>& command, const fs::path& out, const fs::path& err, bool) {
+    std::vector<char*> argv;
+    for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    EXPECT_EQ(::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    EXPECT_EQ(::posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
   }
+  pid_t pid() const { return pid_; }
   ~Child() {
     if (pid_ > 0) Signal(SIGKILL);
   }
@@ -388,6 +415,244 @@ TEST_F(ShareCli, KilledInTheMiddleOfALiveSessionTheRestartDeliversTheRest) {
   for (const fs::path& spool : SpoolFile::List(DataFolder())) {
     EXPECT_TRUE(ParseSpool(testing::ReadFile(spool)).waiting.empty()) << spool;
   }
+}
+
+// A KISS log of `count` numbered beacons, each after its time frame.
+fs::path NumberedLog(const testing::TempDir& dir, int count, int first = 0) {
+  testing::Bytes log;
+  for (int n = first; n < first + count; ++n) {
+    log = testing::Concat({log, testing::KissTimeFrame(testing::NumberedTime(n)),
+                           testing::KissDataFrame(testing::NumberedBeacon(n))});
+  }
+  return dir.Write("pass-" + std::to_string(first) + ".kss", log);
+}
+
+// Fault: Ctrl+C on 100 beacons left 69 waiting; the same --share FILE again sent 169, so the
+// server got 201 requests for 100 beacons.
+TEST_F(ShareCli, ARerunOfAnInterruptedShareDoesNotDoubleWhatWaits) {
+  const fs::path log = NumberedLog(dir_, 100);
+  std::atomic<bool> slow = true;
+  SidsTestServer server(testing::Station(), [&](const testing::SidsRequest&, int) {
+    if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return SidsAction::kAccept;
+  });
+  const auto args = Args({"--share"}, Args(Station(server.url()), {log.string()}));
+  const auto first = Decode(args, [&] { return server.storedCount() >= 31; });
+  EXPECT_EQ(first.status, 1);
+  const std::size_t firstRequests = server.requests().size();
+  ASSERT_LT(firstRequests, 100u);
+  EXPECT_NE(first.err.find(" beacons wait in the spool; sharing sends them next time"),
+            std::string::npos)
+      << first.err;
+  slow = false;
+  const auto second = Decode(args);
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(server.requests().size() - firstRequests, 100u)
+      << "what waited, then what the server had already taken (the archive will know those)";
+  EXPECT_EQ(server.stored().size(), 100u);
+  EXPECT_TRUE(server.faults().empty()) << server.faults().front();
+}
+
+TEST_F(ShareCli, WaitingBeaconsAreListedSentAndSetAsidePerServer) {
+  SidsTestServer a(testing::Station(),
+                   [](const testing::SidsRequest&, int) { return SidsAction::kAccept; });
+  SidsTestServer b(testing::Station(),
+                   [](const testing::SidsRequest&, int) { return SidsAction::kAccept; });
+  fs::create_directories(DataFolder());
+  std::string lines;
+  int seq = 0;
+  for (int n : {1, 2}) lines += SpoolRecordLine(++seq, a.url(), testing::NumberedBody(n, ""));
+  lines += SpoolRecordLine(++seq, b.urlWithCredentials(), testing::NumberedBody(3, ""));
+  for (int n : {4, 5}) lines += SpoolRecordLine(++seq, "", testing::NumberedBody(n, ""));
+  dir_.Write("data/tovrik-decoder/sids-spool-20200101-000000000-1.txt", lines);
+  const std::string bShown = "http://***@" + b.url().substr(7);
+
+  auto run = Decode({"--share", "--waiting"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> known{"2 " + a.url() + "\n", "1 " + bShown + "\n"};
+  std::sort(known.begin(), known.end(), [](const std::string& x, const std::string& y) {
+    return x.substr(2) < y.substr(2);  // by address; the unknown server last
+  });
+  EXPECT_EQ(run.out, known[0] + known[1] + "2 unknown\n");
+  EXPECT_NE(run.err.find("--share --send-waiting-to URL sends them"), std::string::npos) << run.err;
+
+  // A run for server A sends A's two only, and says what waits for others.
+  run = Decode(Args({"--share"}, Args(Station(a.url()), {NumberedLog(dir_, 0).string()})));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(a.firstStored(), (std::vector<std::string>{NumberedHex(1), NumberedHex(2)}));
+  EXPECT_NE(run.err.find("1 beacon waits for " + bShown + ", not this SIDS_URL"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("2 beacons of an older spool wait for an unknown server"),
+            std::string::npos)
+      << run.err;
+
+  run = Decode({"--share", "--discard-waiting", bShown});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("1 beacon waiting for " + bShown + " set aside in"), std::string::npos)
+      << run.err;
+  EXPECT_NE(testing::ReadFile(DataFolder() / "sids-discarded.log").find(NumberedHex(3)),
+            std::string::npos);
+  EXPECT_EQ(Decode({"--share", "--waiting"}).out, "2 unknown\n");
+
+  run = Decode({"--share", "--send-waiting-to", a.url(), "--sids-timeout", "5"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(a.firstStored(), (std::vector<std::string>{NumberedHex(1), NumberedHex(2),
+                                                       NumberedHex(4), NumberedHex(5)}));
+  EXPECT_TRUE(b.requests().empty());
+  run = Decode({"--share", "--waiting"});
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("no beacons wait in"), std::string::npos);
+  EXPECT_TRUE(SpoolFile::List(DataFolder()).empty());
+  for (const char* log : {"sids-discarded.log", "sids-refused.log"}) {
+    EXPECT_EQ(testing::ReadFile(DataFolder() / log).find("s3cret"), std::string::npos) << log;
+  }
+  EXPECT_EQ(Decode({"--share", "--waiting", "x.kss"}).status, 2);
+  EXPECT_EQ(Decode({"--share", "--waiting", "--discard-waiting", "unknown"}).status, 2);
+}
+
+// --share FILE does not wait through a pause or for a web page: it ends with the beacons
+// waiting, the reason, and exit status 1.
+TEST_F(ShareCli, AShareOfFilesEndsOnAnAnswerThatNeedsTheUser) {
+  struct Case {
+    int status;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {404, "sharing ended waiting: the server answers 404 Not Found: check SIDS_URL"},
+      {401, "the server answers 401 Unauthorized: check SIDS_URL"},
+      {200, "the server answers 200 OK with a web page (HTML)"},
+  };
+  const fs::path log = NumberedLog(dir_, 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    fs::remove_all(DataFolder());
+    const auto server =
+        c.status == 200
+            ? std::make_unique<SidsTestServer>(
+                  testing::Station(),
+                  [](const testing::SidsRequest&, int) { return SidsAction::kHtml200; })
+            : std::make_unique<SidsTestServer>(
+                  testing::Station(), SidsTestServer::StatusScript([&](const testing::SidsRequest&,
+                                                                       int) { return c.status; }));
+    const auto run = Decode(Args({"--share"}, Args(Station(server->url()), {log.string()})));
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("shared 0, waiting 3, refused 0"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("3 beacons wait in the spool; sharing sends them next time"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(LastLine(run.err).find(c.reason), std::string::npos) << run.err;
+  }
+}
+
+// Fault: a server that refused all 24 beacons left exit status 0, and a cron job never knew.
+// A user and password in SIDS_URL were printed in the messages and in sids-refused.log.
+TEST_F(ShareCli, RefusalsEndWithExitStatus1AndCredentialsAreNeverShown) {
+  SidsTestServer server(testing::Station(),
+                        [](const testing::SidsRequest&, int) { return SidsAction::kRefuse400; });
+  const fs::path log = NumberedLog(dir_, 4);
+  const auto run =
+      Decode(Args({"--share"}, Args(Station(server.urlWithCredentials()), {log.string()})));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("shared 0, waiting 0, refused 4"), std::string::npos) << run.err;
+  EXPECT_NE(LastLine(run.err).find("4 beacons were refused"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("http://***@127.0.0.1:"), std::string::npos) << run.err;
+  const auto dryRun = Decode(
+      Args({"--share", "--dry-run"}, Args(Station(server.urlWithCredentials()), {log.string()})));
+  const std::string refused = testing::ReadFile(DataFolder() / "sids-refused.log");
+  EXPECT_NE(refused.find(NumberedHex(3)), std::string::npos);
+  for (const std::string* text : {&run.out, &run.err, &refused, &dryRun.out, &dryRun.err}) {
+    EXPECT_EQ(text->find("s3cret"), std::string::npos) << *text;
+  }
+  EXPECT_EQ(server.requests().size(), 4u) << "the server got the credentials all the same";
+}
+
+// Binary time frames carry the receive time's milliseconds; they reach the request.
+TEST_F(ShareCli, MillisecondsOfABinaryTimeFrameReachTheTimestamp) {
+  testing::Bytes time{0x09};
+  const std::uint64_t millis = 1748786527250;  // 2025-06-01 14:02:07.250
+  for (int shift = 56; shift >= 0; shift -= 8)
+    time.push_back(static_cast<std::uint8_t>(millis >> shift));
+  const fs::path file = dir_.Write(
+      "binary.kss", testing::Concat({testing::kFend, testing::KissEscape(time), testing::kFend,
+                                     testing::KissDataFrame(testing::NumberedBeacon(0)),
+                                     testing::KissTimeFrame("2025-06-01 14:02:08"),
+                                     testing::KissDataFrame(testing::NumberedBeacon(1))}));
+  const auto run = Decode(Args({"--share", "--dry-run"}, Args(Station(), {file.string()})));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto blocks = Blocks(run.out);
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0].at("timestamp"), "2025-06-01T14:02:07.250Z");
+  EXPECT_EQ(blocks[1].at("timestamp"), "2025-06-01T14:02:08.000Z");
+  // The CSV keeps its text.
+  const auto csv = Decode({"-o", "-", file.string()});
+  EXPECT_NE(csv.out.find("\n2025-06-01 14:02:07;"), std::string::npos) << csv.out;
+}
+
+// The libraries a running program has mapped.
+std::string MappedFiles(pid_t pid) {
+  return testing::ReadFile("/proc/" + std::to_string(pid) + "/maps");
+}
+
+// A plain decode never maps libcurl and its TLS libraries; a run that shares loads them from
+// the module.
+TEST_F(ShareCli, OnlyARunThatSharesMapsTheHttpModule) {
+  testing::Bytes block;
+  for (int n = 0; n < 3; ++n) {
+    block = testing::Concat({block, testing::KissTimeFrame(testing::NumberedTime(n)),
+                             testing::KissDataFrame(testing::NumberedBeacon(n))});
+  }
+  SidsTestServer server(testing::Station(),
+                        [](const testing::SidsRequest&, int) { return SidsAction::kAccept; });
+  for (const bool share : {false, true}) {
+    SCOPED_TRACE(share);
+    testing::LoopbackTnc tnc({block}, testing::LoopbackTnc::AfterBlock::kKeepOpen);
+    std::vector<std::string> args{"--connect", tnc.address()};
+    if (share) args = Args(Args(args, {"--share"}), Station(server.url()));
+    const fs::path out = dir_ / "out.txt";
+    Child child(args, out, dir_ / "err.txt");
+    ASSERT_TRUE(testing::WaitFor([&] {
+      return LineCount(out) == 4 && (!share || server.storedCount() == 3);
+    })) << testing::ReadFile(dir_ / "err.txt");
+    const std::string maps = MappedFiles(child.pid());
+    EXPECT_EQ(child.Signal(SIGTERM), 143);
+    EXPECT_EQ(maps.find("tovrik-http.so") != std::string::npos, share) << maps;
+    EXPECT_EQ(maps.find("libcurl") != std::string::npos, share);
+    EXPECT_EQ(maps.find("libssl") != std::string::npos, share);
+  }
+}
+
+// Fault: live sharing into a full data folder held the beacons in memory, sent none in 10
+// minutes though the server was up, and SIGTERM lost all 6,043. The program runs in a mount
+// namespace of its own on a tmpfs it fills, so that nothing leaks.
+TEST_F(ShareCli, AFullDiskDuringALiveShareLosesNothingWhileTheServerAnswers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a mount namespace (unshare -m) and tmpfs";
+  testing::Bytes block;
+  for (int n = 0; n < 100; ++n) {
+    block = testing::Concat({block, testing::KissTimeFrame(testing::NumberedTime(n)),
+                             testing::KissDataFrame(testing::NumberedBeacon(n))});
+  }
+  testing::LoopbackTnc tnc({block}, testing::LoopbackTnc::AfterBlock::kKeepOpen);
+  SidsTestServer server(testing::Station(),
+                        [](const testing::SidsRequest&, int) { return SidsAction::kAccept; });
+  const fs::path data = dir_ / "data";
+  fs::create_directories(data);
+  const std::vector<std::string> command =
+      Args({"unshare", "-m", "sh", "-c",
+            "mount -t tmpfs -o size=64k tmpfs \"$1\" && mkdir \"$1/tovrik-decoder\" && "
+            "{ cat /dev/zero > \"$1/filler\" 2>/dev/null; shift; exec \"$@\"; }",
+            "sh", data.string(), TOVRIK_DECODE_BINARY, "--connect", tnc.address(), "--share"},
+           Station(server.url()));
+  Child child(command, dir_ / "out.txt", dir_ / "err.txt", true);
+  const bool all = testing::WaitFor(
+      [&] { return server.storedCount() == 100 && LineCount(dir_ / "out.txt") == 101; });
+  EXPECT_EQ(child.Signal(SIGTERM), 143);
+  const std::string err = testing::ReadFile(dir_ / "err.txt");
+  ASSERT_TRUE(all) << err;
+  EXPECT_NE(err.find("No space left on device; beacons are sent from memory"), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("shared 100, waiting 0, refused 0"), std::string::npos) << err;
+  EXPECT_EQ(err.find("lost"), std::string::npos) << err;
+  EXPECT_TRUE(fs::is_empty(data)) << "the tmpfs was the program's own";
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "net/curl_http_client.h"
+#include "net/http_module.h"
 #include "share/share_settings.h"
 #include "share/sids_fields.h"
 #include "sids_test_server.h"
@@ -47,6 +49,11 @@ inline std::string NumberedBody(int n, const std::string& url) {
 }
 
 inline std::string NumberedHex(int n) { return ToHex(NumberedBeacon(n)); }
+
+// HTTP clients run in the test's own process, as the module runs them in the programs'.
+inline HttpClientFactory InProcessHttp() {
+  return [](std::string&) { return NewCurlHttpClient(); };
+}
 
 // Waits until `done` or the bound; false when the bound passed.
 inline bool WaitFor(const std::function<bool()>& done,

@@ -103,13 +103,60 @@ TEST(SidsFields, ABeaconIsSharedOnlyFromTheSatelliteAndWithACalendarTime) {
   testing::Bytes other = testing::WorkedExample();
   other[7] = 'X' << 1;
   NotShared why{};
-  const auto fields = BeaconFields(settings, testing::WorkedExample(), "2018-12-22 20:15:33", why);
+  const auto fields =
+      BeaconFields(settings, testing::WorkedExample(), "2018-12-22 20:15:33", std::nullopt, why);
   ASSERT_TRUE(fields);
   EXPECT_EQ(fields->at(2).second, "2018-12-22T20:15:33.000Z");
-  EXPECT_FALSE(BeaconFields(settings, other, "2018-12-22 20:15:33", why));
+  EXPECT_FALSE(BeaconFields(settings, other, "2018-12-22 20:15:33", std::nullopt, why));
   EXPECT_EQ(why, NotShared::kOtherSource);
-  EXPECT_FALSE(BeaconFields(settings, testing::WorkedExample(), "", why));
+  EXPECT_FALSE(BeaconFields(settings, testing::WorkedExample(), "", std::nullopt, why));
   EXPECT_EQ(why, NotShared::kNoReceiveTime);
+}
+
+// Fault: binary time frames carry milliseconds, but the request said «...07.000Z», and the
+// SatNOGS DB keeps what it is sent.
+TEST(SidsFields, TheReceiveTimesMillisecondsReachTheTimestamp) {
+  const std::tuple<std::optional<std::uint16_t>, std::string> cases[] = {
+      {250, "2025-06-01T14:02:07.250Z"},          {0, "2025-06-01T14:02:07.000Z"},
+      {999, "2025-06-01T14:02:07.999Z"},          {7, "2025-06-01T14:02:07.007Z"},
+      {std::nullopt, "2025-06-01T14:02:07.000Z"},
+  };
+  ShareSettings settings;
+  settings.norad = 43880;
+  settings.callsign = "DL1ABC";
+  settings.latitude = 48.1372;
+  settings.longitude = 11.5761;
+  settings.satCallsign = "SAT1";
+  for (const auto& [millis, iso] : cases) {
+    SCOPED_TRACE(iso);
+    EXPECT_EQ(IsoTimestamp("2025-06-01 14:02:07", millis).value_or(""), iso);
+    NotShared why{};
+    const auto fields =
+        BeaconFields(settings, testing::WorkedExample(), "2025-06-01 14:02:07", millis, why);
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(FormField(FormEncode(*fields), "timestamp"), iso);
+  }
+}
+
+// Some SiDS servers read only the query: the fields go there as well as into the body.
+TEST(SidsFields, TheQueryCarriesTheBodysFields) {
+  const std::string body = "noradID=43880&timestamp=2018-12-22T20%3A15%3A33.000Z&frame=86A2";
+  const std::pair<std::string, std::string> cases[] = {
+      {"https://db.satnogs.org/api/telemetry/", "https://db.satnogs.org/api/telemetry/?" + body},
+      {"http://x/api/?key=k", "http://x/api/?key=k&" + body},
+      {"http://x/api/?", "http://x/api/?" + body},
+      {"http://x/api/#part", "http://x/api/?" + body},
+  };
+  for (const auto& [url, address] : cases) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(SidsPostUrl(url, body), address);
+  }
+  EXPECT_EQ(FormField(body, "timestamp"), "2018-12-22T20:15:33.000Z");
+  EXPECT_EQ(FormField(body, "frame"), "86A2");
+  EXPECT_EQ(FormField(body, "fram"), "");
+  EXPECT_EQ(FormField("a+b=x%26y%3Dz%2F%2B%25&c=%zz", "a b"), "");  // names are not decoded
+  EXPECT_EQ(FormField("a=x%26y%3Dz%2F%2B%25+1&c=%zz", "a"), "x&y=z/+% 1");
+  EXPECT_EQ(FormField("a=x%26y%3Dz%2F%2B%25+1&c=%zz", "c"), "%zz");
 }
 
 TEST(SidsFields, FormEncodingEscapesEverythingButUnreservedCharacters) {

@@ -28,8 +28,9 @@
 namespace tovrik::testing {
 
 struct SidsRequest {
-  std::string method, path, contentType, body;
-  std::map<std::string, std::string> fields;
+  std::string method, path, query, contentType, body;
+  std::map<std::string, std::string> fields;       // of the body
+  std::map<std::string, std::string> queryFields;  // of the address's query
 };
 
 // What the station sends in every request.
@@ -47,6 +48,7 @@ enum class SidsAction {
   kStall,      // no answer until the client gives up; not stored
   kRedirect,   // 301 to another address; not stored
   kHtml200,    // 200 with a web page; stored
+  kStatus,     // the status the status script gives, with a short text; stored when 2xx
 };
 
 class SidsTestServer {
@@ -57,6 +59,13 @@ class SidsTestServer {
       : expected_(std::move(expected)), script_(std::move(script)) {
     listener_ = ListenOnLoopback(port_, 8);
     acceptor_ = std::thread([this] { AcceptLoop(); });
+  }
+  // Answers each request with the status `statusScript` gives.
+  using StatusScript = std::function<int(const SidsRequest&, int index)>;
+  SidsTestServer(ExpectedStation expected, StatusScript statusScript)
+      : SidsTestServer(std::move(expected),
+                       [](const SidsRequest&, int) { return SidsAction::kStatus; }) {
+    statusScript_ = std::move(statusScript);
   }
 
   ~SidsTestServer() {
@@ -73,6 +82,10 @@ class SidsTestServer {
 
   std::string url() const {
     return "http://127.0.0.1:" + std::to_string(port_) + "/api/telemetry/";
+  }
+  // The same server under another address, with a user and password in it.
+  std::string urlWithCredentials() const {
+    return "http://tovrik:s3cret-pw@127.0.0.1:" + std::to_string(port_) + "/api/telemetry/";
   }
 
   // Field faults seen, one text each.
@@ -145,6 +158,7 @@ class SidsTestServer {
       return it == r.fields.end() ? std::string("<missing>") : it->second;
     };
     expect(r.method == "POST", "method " + r.method);
+    expect(r.queryFields == r.fields, "the query's fields differ from the body's: " + r.query);
     expect(r.path == "/api/telemetry/", "path " + r.path);
     expect(r.contentType == "application/x-www-form-urlencoded", "content type " + r.contentType);
     expect(r.fields.size() == 8, "field count " + std::to_string(r.fields.size()));
@@ -203,6 +217,10 @@ class SidsTestServer {
         const std::size_t a = line.find(' '), b = line.find(' ', a + 1);
         request.method = line.substr(0, a);
         request.path = line.substr(a + 1, b - a - 1);
+        if (const std::size_t mark = request.path.find('?'); mark != std::string::npos) {
+          request.query = request.path.substr(mark + 1);
+          request.path.erase(mark);
+        }
       } else if (const std::size_t colon = line.find(':'); colon != std::string::npos) {
         std::string name = line.substr(0, colon);
         std::transform(name.begin(), name.end(), name.begin(), ::tolower);
@@ -219,6 +237,7 @@ class SidsTestServer {
     request.body = buffer.substr(headerEnd + 4, length);
     buffer.erase(0, headerEnd + 4 + length);
     request.fields = ParseForm(request.body);
+    request.queryFields = ParseForm(request.query);
     return true;
   }
 
@@ -269,6 +288,13 @@ class SidsTestServer {
             ++dropped_[frame];
           }
           break;
+        case SidsAction::kStatus: {
+          const int status = statusScript_(request, index);
+          if (status >= 200 && status <= 299) Store(frame);
+          answer = Answer(std::to_string(status) + " Status", "text/plain",
+                          "status " + std::to_string(status));
+          break;
+        }
         case SidsAction::kStall:
           for (int i = 0; i < 100 && !stop_; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -305,6 +331,7 @@ class SidsTestServer {
 
   const ExpectedStation expected_;
   const Script script_;
+  StatusScript statusScript_;
   int listener_ = -1;
   std::uint16_t port_ = 0;
   std::atomic<bool> stop_ = false;

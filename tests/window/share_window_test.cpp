@@ -122,6 +122,7 @@ TEST(ShareWindowTest, IncompleteSettingsSavedWhileSharingStopItAndSaySo) {
 
 // Sharing with a server nobody listens on: whatever is shared stays waiting.
 struct UnreachableSharing {
+  UnreachableSharing() { sharing.SetHttpClients(testing::InProcessHttp()); }
   ::testing::AssertionResult Start() {
     QString error;
     if (sharing.Start(testing::StationSettings("http://127.0.0.1:9/api/telemetry/"), &error))

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include "net/curl_http_client.h"
+
 namespace tovrik::testing {
 
 QString WriteFixture(const QTemporaryDir& dir, const QString& name, const std::string& content) {
@@ -45,6 +47,8 @@ WindowUnderTest::WindowUnderTest(const QString& confIni) {
   asker = scriptedAsker.get();
   form = std::make_unique<Form1>(std::move(scripted), std::move(scriptedAsker),
                                  programFolder.path(), liveLogFolder.path());
+  // Sharing runs its HTTP client in the test's process; the program loads it from its module.
+  form->session().sharing().SetHttpClients([](std::string&) { return NewCurlHttpClient(); });
 }
 
 bool WindowUnderTest::Load(LoadKind kind, const QStringList& paths) {
