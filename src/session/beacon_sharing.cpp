@@ -49,15 +49,20 @@ bool BeaconSharing::Start(const ShareSettings& settings, QString* error) {
   }
   settings_ = settings;
   sharer_ = std::move(sharer);
+  emit runningChanged(true);
   const ShareCounts counts = sharer_->counts();
   emit countsChanged(counts.shared, counts.waiting, counts.refused);
   return true;
 }
 
 void BeaconSharing::Stop() {
+  const bool wasRunning = running();
   sharer_.reset();
   ++generation_;
+  if (wasRunning) emit runningChanged(false);
 }
+
+quint64 BeaconSharing::waiting() const { return sharer_ ? sharer_->counts().waiting : 0; }
 
 void BeaconSharing::Offer(std::span<const std::uint8_t> frame, std::string_view rxTime) {
   if (!sharer_) return;

@@ -30,6 +30,9 @@ class BeaconSharing : public QObject, public BeaconSink {
   // Stops at once; beacons still waiting stay in the spool for the next start.
   void Stop();
   bool running() const { return sharer_ != nullptr; }
+  // The beacons waiting for the server while sharing runs (left-overs of earlier runs
+  // included); 0 when it does not run.
+  quint64 waiting() const;
 
   // A beacon received live: spooled and sent when it is the satellite's and has a receive
   // time. `frame` is the 46-byte AX.25 frame.
@@ -40,6 +43,8 @@ class BeaconSharing : public QObject, public BeaconSink {
   void countsChanged(quint64 shared, quint64 waiting, quint64 refused);
   // A word of the sharer: a server that failed, a refused beacon, a full disk.
   void message(const QString& text);
+  // Sharing started or stopped (a restart with new settings says both).
+  void runningChanged(bool running);
 
  private:
   QString spoolFolder_;
