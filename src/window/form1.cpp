@@ -145,7 +145,7 @@ Form1::Form1(std::unique_ptr<FileChooser> chooser, std::unique_ptr<TncAddressAsk
 
 Form1::~Form1() {
   if (plotWindow_ != nullptr) plotWindow_->ClearLoad();  // the store goes first
-  if (!ending_) EndStation();
+  EndStation();
 }
 
 // The one plot-over-time window: made on first use, it follows the load from then on.
@@ -355,6 +355,7 @@ bool Form1::MayQuit() {
 }
 
 void Form1::EndStation() {
+  if (ending_) return;  // Exit ends it, then the application closes this window
   ending_ = true;
   memory_.NoteWaiting(session_->sharing().waiting());
   session_->StopAll();

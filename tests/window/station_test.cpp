@@ -11,6 +11,8 @@
 #include <QTcpServer>
 #include <QTest>
 #include <atomic>
+#include <ostream>
+#include <string>
 
 #include "session/beacon_sharing.h"
 #include "share/share_fixtures.h"
@@ -21,6 +23,14 @@
 #include "window_fixtures.h"
 
 namespace tovrik {
+
+// For the failures' messages: "{sharing 1, live 1, tnc 127.0.0.1:8001, waiting 7}".
+void PrintTo(const RememberedStation& station, std::ostream* out) {
+  *out << "{sharing " << station.sharing << ", live " << station.live << ", tnc "
+       << (station.tnc ? station.tnc->ToString() : std::string("none")) << ", waiting "
+       << station.waiting << "}";
+}
+
 namespace {
 
 using testing::Child;
@@ -248,9 +258,16 @@ TEST(StationMemoryTest, WaitingBeaconsAreAskedAboutAndSentAfterTheNextStart) {
     EXPECT_FALSE(closed);
     EXPECT_TRUE(form.session().sharing().running());
     EXPECT_NE(form.liveSession(), nullptr);
-    const testing::MessageBoxSeen quit =
-        testing::AnswerMessageBox([&] { closed = form.close(); }, QMessageBox::Yes);
+    // "Exit" asks too; "Yes" ends it, and the application then closes the window. Fault: that
+    // close noted the stopped sharing's 0 beacons waiting over the 1 noted by "Exit".
+    const testing::MessageBoxSeen quit = testing::AnswerMessageBox(
+        [&] { Child<QAction>(form, "MenuFileExit")->trigger(); }, QMessageBox::Yes);
     EXPECT_TRUE(quit.shown);
+    EXPECT_EQ(quit.text, QuitWhileWaitingQuestion(1));
+    EXPECT_FALSE(form.session().sharing().running());
+    const testing::MessageBoxSeen closing =
+        testing::AnswerMessageBox([&] { closed = form.close(); }, QMessageBox::Yes);
+    EXPECT_FALSE(closing.shown);
     EXPECT_TRUE(closed);
     EXPECT_FALSE(form.session().sharing().running());
     w.form.reset();
