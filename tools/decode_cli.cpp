@@ -11,6 +11,8 @@
 #include "base/atomic_file.h"
 #include "base/errno_text.h"
 #include "base/output_checks.h"
+#include "base/version.h"
+#include "cli_messages.h"
 #include "decoding/duplicates.h"
 #include "decoding/input_kind.h"
 #include "decoding/kiss_reader.h"
@@ -31,6 +33,7 @@ struct Options {
   std::vector<std::string> files;
   std::optional<HostPort> connect;
   bool help = false;
+  bool version = false;
   ShareCliOptions share;
 };
 
@@ -44,6 +47,8 @@ bool ParseArguments(std::span<const std::string> args, Options& options, std::st
       onlyFiles = true;
     } else if (arg == "-h" || arg == "--help") {
       options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
     } else if (arg == "--full") {
       options.full = true;
     } else if (arg == "--unique") {
@@ -127,7 +132,7 @@ bool ParseArguments(std::span<const std::string> args, Options& options, std::st
     }
     return true;
   }
-  if (!options.help && options.files.empty()) {
+  if (!options.help && !options.version && options.files.empty()) {
     error = "no input file";
     return false;
   }
@@ -160,8 +165,7 @@ class StreamingDecode {
       } else {
         ++readable_;
       }
-      beacons_ += result.beacons;
-      std::fprintf(err_, "%s: %llu beacons", file.c_str(),
+      std::fprintf(err_, "tovrik-decode: %s: %llu beacons", file.c_str(),
                    static_cast<unsigned long long>(result.beacons));
       if (result.droppedFrames > 0) {
         std::fprintf(err_, " (%llu frames too long to read were skipped)",
@@ -176,7 +180,8 @@ class StreamingDecode {
 
   bool failed() const { return failed_; }
   bool writeFailed() const { return writeFailed_; }
-  std::uint64_t beacons() const { return beacons_; }
+  // The beacons written: with --unique, each transmission once.
+  std::uint64_t written() const { return written_; }
 
  private:
   // Formats the records decoded so far and lets go of them.
@@ -185,6 +190,7 @@ class StreamingDecode {
     for (const TelemetryRecord& record : state_.Records) {
       if (!writeFailed_ && !buffer_.Add(lines_, record, *write_)) writeFailed_ = true;
     }
+    written_ += state_.Records.size();
     state_.Records.clear();
     return !writeFailed_;
   }
@@ -196,8 +202,10 @@ class StreamingDecode {
       if (!writeFailed_ && !buffer_.Add(lines_, state_.Records[index], *write_))
         writeFailed_ = true;
     }
+    written_ += merge.kept.size();
     state_.Records.clear();
-    std::fprintf(err_, "%llu duplicates merged\n", static_cast<unsigned long long>(merge.merged));
+    std::fprintf(err_, "tovrik-decode: %llu duplicates merged\n",
+                 static_cast<unsigned long long>(merge.merged));
   }
 
   void Flush() {
@@ -214,7 +222,7 @@ class StreamingDecode {
   int readable_ = 0;
   bool failed_ = false;
   bool writeFailed_ = false;
-  std::uint64_t beacons_ = 0;
+  std::uint64_t written_ = 0;
 };
 
 // Prints one line per beacon as it arrives, until stopped or the output fails.
@@ -263,11 +271,11 @@ int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
               const HttpClientFactory& http) {
   Options options;
   std::string error;
-  if (!ParseArguments(args, options, error)) {
-    std::fprintf(err, "tovrik-decode: %s\n%.*s%.*s", error.c_str(),
-                 static_cast<int>(kDecodeUsage.size()), kDecodeUsage.data(),
-                 static_cast<int>(kShareUsage.size()), kShareUsage.data());
-    return 2;
+  if (!ParseArguments(args, options, error)) return UsageError(err, error);
+  if (options.version) {
+    std::fprintf(out, "tovrik-decode %.*s\n", static_cast<int>(kProgramVersion.size()),
+                 kProgramVersion.data());
+    return 0;
   }
   if (options.help) {
     std::fwrite(kDecodeUsage.data(), 1, kDecodeUsage.size(), out);
@@ -329,8 +337,8 @@ int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
                  written.error.c_str());
     return 1;
   }
-  std::fprintf(err, "%s has been written (%llu beacons)\n", target.c_str(),
-               static_cast<unsigned long long>(decode.beacons()));
+  std::fprintf(err, "tovrik-decode: %s has been written (%llu beacons)\n", target.c_str(),
+               static_cast<unsigned long long>(decode.written()));
   return decode.failed() ? 1 : 0;
 }
 

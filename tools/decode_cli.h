@@ -15,6 +15,7 @@ namespace tovrik {
 inline constexpr std::string_view kDecodeUsage =
     "usage: tovrik-decode [--format kiss|csv] [--full] [--unique] [-o PATH] FILE...\n"
     "       tovrik-decode --connect HOST:PORT [--full]\n"
+    "       tovrik-decode --help | --version\n"
     "\n"
     "Decodes the TOVRIK beacons in KISS logs and SatNOGS CSV exports into CSV.\n"
     "The files are one load, read in the order given.\n"
@@ -28,13 +29,15 @@ inline constexpr std::string_view kDecodeUsage =
     "                     file, its extension replaced by \"_my.csv\"\n"
     "  --connect HOST:PORT  decode live from a KISS TNC over TCP (e.g. 127.0.0.1:8001),\n"
     "                     printing each beacon as it arrives, until interrupted\n"
-    "  -h, --help         show this help\n";
+    "  -h, --help         show this help\n"
+    "  --version          show the program's version\n";
 
 // Runs the decoder on `args` (without the program name). `decimalSeparator` is the one of
 // the locale; `stopRequested` ends a live session cleanly (the program itself ends at once
 // on Ctrl+C instead); sharing gets its HTTP clients from `http`, by default from the
 // program's module, which only a run that shares loads. Returns the exit status: 0 done, 1
-// an input or the output failed or sharing did not share everything, 2 usage.
+// an input or the output failed or sharing did not share everything, 2 usage (one line on
+// `err` and a pointer to --help).
 int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
               std::string_view decimalSeparator = ".",
               const std::function<bool()>& stopRequested = {},

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "cli_messages.h"
 #include "config/conf.h"
 #include "config/user_folders.h"
 #include "decoding/input_kind.h"
@@ -308,11 +309,11 @@ int RunShareFiles(std::span<const std::string> files, bool forceKiss,
                    "tovrik-decode: %s is a SatNOGS export: its frames came from the database "
                    "and are not shared again (--format kiss reads it as a KISS log)\n",
                    file.c_str());
-      return 2;
+      return TryHelp(err);
     }
   }
   ShareSettings settings;
-  if (!ResolveSettings(options, settings, err)) return 2;
+  if (!ResolveSettings(options, settings, err)) return TryHelp(err);
   LiveShare::Impl share(std::move(settings), options.dryRun, out, err);
   if (!share.Start(http, stopRequested)) return 1;
   for (const std::string& file : files) {
@@ -338,7 +339,8 @@ int RunShareFiles(std::span<const std::string> files, bool forceKiss,
     const std::uint64_t other = share.otherSource() - otherBefore;
     const std::uint64_t untimed = share.withoutTime() - untimedBefore;
     std::fprintf(err,
-                 "%s: %llu beacons, %llu to share (%llu without a receive time, %llu from "
+                 "tovrik-decode: %s: %llu beacons, %llu to share (%llu without a receive "
+                 "time, %llu from "
                  "other call signs)\n",
                  file.c_str(), static_cast<Ull>(result.beacons),
                  static_cast<Ull>(result.beacons - other - untimed), static_cast<Ull>(untimed),
@@ -418,7 +420,7 @@ std::unique_ptr<LiveShare> LiveShare::Start(const ShareCliOptions& options,
                                             int& status) {
   ShareSettings settings;
   if (!ResolveSettings(options, settings, err)) {
-    status = 2;
+    status = TryHelp(err);
     return nullptr;
   }
   auto impl = std::make_unique<Impl>(std::move(settings), options.dryRun, err, err);

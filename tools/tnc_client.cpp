@@ -128,7 +128,7 @@ bool Receive(const Socket& s, const TncSessionHooks& hooks, std::vector<std::uin
 bool RunTncSession(const HostPort& address, const TncSessionHooks& hooks, std::FILE* err) {
   const auto stopped = [&] { return hooks.stopRequested && hooks.stopRequested(); };
   const std::string name = address.ToString();
-  Backoff backoff;
+  Backoff backoff = TncBackoff();
   std::vector<std::uint8_t> buffer(64 * 1024);
   while (!stopped()) {
     std::string error;

@@ -24,7 +24,7 @@ struct TncSessionHooks {
 
 // Runs until stopRequested() says so. Status messages go to `err`. Every attempt that
 // brought no bytes, a refused connection or one the TNC accepted and closed at once, makes
-// the pause before the next one grow (1 s, doubling, up to 30 s); a connection that brought
+// the pause before the next one grow (TncBackoff: 1 s, then 2 s); a connection that brought
 // bytes starts again from the first pause. Returns false when the platform has no sockets.
 bool RunTncSession(const HostPort& address, const TncSessionHooks& hooks, std::FILE* err);
 

@@ -32,4 +32,9 @@ class Backoff {
   Duration next_;
 };
 
+// The pauses between attempts to reach a TNC: 1 s, then 2 s at most. A KISS TCP server
+// keeps nothing for a client that is not connected, so every second away loses beacons;
+// asking a local TNC every 2 s costs nothing.
+constexpr Backoff TncBackoff() { return Backoff(std::chrono::seconds(1), std::chrono::seconds(2)); }
+
 }  // namespace tovrik

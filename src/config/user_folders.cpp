@@ -26,6 +26,11 @@ std::filesystem::path UserConfigFile() {
   return base.empty() ? base : base / kProgramFolderName / "conf.ini";
 }
 
+std::filesystem::path UserWindowStateFile() {
+  const auto base = XdgFolder("XDG_CONFIG_HOME", ".config");
+  return base.empty() ? base : base / kProgramFolderName / "window-state.ini";
+}
+
 std::filesystem::path UserDataFolder() {
   const auto base = XdgFolder("XDG_DATA_HOME", ".local/share");
   return base.empty() ? base : base / kProgramFolderName;

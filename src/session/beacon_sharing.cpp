@@ -65,14 +65,19 @@ bool BeaconSharing::Start(const ShareSettings& settings, QString* error) {
   state_ = sharer_->state();
   emit stateChanged(state_);
   emit countsChanged(state_.counts.shared, state_.counts.waiting, state_.counts.refused);
+  emit runningChanged(true);
   return true;
 }
 
 void BeaconSharing::Stop() {
+  const bool wasRunning = running();
   sharer_.reset();
   state_ = ShareState{};
   ++generation_;
+  if (wasRunning) emit runningChanged(false);
 }
+
+quint64 BeaconSharing::waiting() const { return sharer_ ? sharer_->state().counts.waiting : 0; }
 
 void BeaconSharing::Offer(std::span<const std::uint8_t> frame, std::string_view rxTime,
                           std::optional<std::uint16_t> rxMillis) {

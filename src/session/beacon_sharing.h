@@ -41,6 +41,9 @@ class BeaconSharing : public QObject, public BeaconSink {
   bool running() const { return sharer_ != nullptr; }
   // What sharing does now; the default state when it does not run.
   ShareState state() const { return state_; }
+  // The beacons waiting for the server while sharing runs (left-overs of earlier runs
+  // included); 0 when it does not run.
+  quint64 waiting() const;
 
   // A beacon received live: spooled and sent when it is the satellite's and has a receive
   // time. `frame` is the 46-byte AX.25 frame.
@@ -58,6 +61,8 @@ class BeaconSharing : public QObject, public BeaconSink {
   void message(const QString& text);
   // A beacon's final answer: accepted or refused, by which server, for a ledger.
   void beaconAnswered(const tovrik::ShareOutcome& outcome);
+  // Sharing started or stopped (a restart with new settings says both).
+  void runningChanged(bool running);
 
  private:
   QString spoolFolder_;

@@ -11,6 +11,28 @@
 
 namespace tovrik {
 
+namespace {
+
+// Why an attempt failed, in the words of a state display: "refused", "host not found".
+QString AttemptFailure(QAbstractSocket::SocketError error, const QString& errorText) {
+  switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+      return QObject::tr("refused");
+    case QAbstractSocket::HostNotFoundError:
+      return QObject::tr("host not found");
+    case QAbstractSocket::SocketTimeoutError:
+      return QObject::tr("timed out");
+    case QAbstractSocket::RemoteHostClosedError:
+      return QObject::tr("closed");
+    case QAbstractSocket::NetworkError:
+      return QObject::tr("network unreachable");
+    default:
+      return errorText;
+  }
+}
+
+}  // namespace
+
 QString LiveLogName(const QDateTime& startUtc) {
   return QStringLiteral("live-") +
          QString::fromStdString(FileNameStamp(startUtc.toSecsSinceEpoch())) +
@@ -32,17 +54,18 @@ LiveSession::LiveSession(HostPort address, QString logFolder, QObject* parent)
   retryTimer_.setSingleShot(true);
   connect(&retryTimer_, &QTimer::timeout, this, [this] {
     emit statusChanged(tr("Connecting to %1").arg(Name()));
+    SayState(TncState::Phase::kConnecting);
     socket_.abort();  // a socket still closing would refuse to connect
     socket_.connectToHost(QString::fromStdString(address_.host), address_.port);
   });
   connect(&socket_, &QTcpSocket::connected, this, &LiveSession::OnConnected);
   connect(&socket_, &QTcpSocket::readyRead, this, &LiveSession::OnReadyRead);
   connect(&socket_, &QTcpSocket::disconnected, this, &LiveSession::OnDisconnected);
-  connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+  connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
     // A refused or failed attempt never connected: no disconnected() follows it.
     if (!connected_ && running_ && !retryTimer_.isActive()) {
       const QString reason = socket_.errorString();
-      const int seconds = ScheduleRetry();
+      const int seconds = ScheduleRetry(AttemptFailure(error, reason));
       emit statusChanged(tr("%1: %2; retrying in %3 s").arg(Name(), reason).arg(seconds));
     }
   });
@@ -81,6 +104,7 @@ bool LiveSession::Start(QString* error) {
   logged_ = false;
   running_ = true;
   emit statusChanged(tr("Connecting to %1").arg(Name()));
+  SayState(TncState::Phase::kConnecting);
   socket_.connectToHost(QString::fromStdString(address_.host), address_.port);
   return true;
 }
@@ -100,6 +124,7 @@ void LiveSession::OnConnected() {
   connected_ = true;
   decoder_.Restart();
   emit statusChanged(tr("Connected to %1").arg(Name()));
+  SayState(TncState::Phase::kConnected);
 }
 
 void LiveSession::OnReadyRead() {
@@ -132,16 +157,21 @@ void LiveSession::OnDisconnected() {
   if (!running_ || !connected_) return;
   if (socket_.bytesAvailable() > 0) OnReadyRead();  // what came just before the end
   connected_ = false;
-  const int seconds = ScheduleRetry();
+  const int seconds = ScheduleRetry(tr("lost"));
   emit statusChanged(tr("Connection to %1 lost; retrying in %2 s").arg(Name()).arg(seconds));
 }
 
-// Every failed attempt, refused or dropped, makes the next pause longer; returns the pause in
-// whole seconds, rounded up, for the status text.
-int LiveSession::ScheduleRetry() {
+// Every failed attempt, refused or dropped, makes the next pause longer, up to TncBackoff's
+// cap; returns the pause in whole seconds, rounded up, for the status text.
+int LiveSession::ScheduleRetry(const QString& reason) {
   const auto pause = backoff_.Failed();
   retryTimer_.start(pause);
+  SayState(TncState::Phase::kWaiting, reason, static_cast<int>(pause.count()));
   return static_cast<int>((pause.count() + 999) / 1000);
+}
+
+void LiveSession::SayState(TncState::Phase phase, const QString& reason, int retryMs) {
+  emit stateChanged(TncState{phase, Name(), reason, retryMs});
 }
 
 }  // namespace tovrik

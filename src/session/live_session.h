@@ -1,7 +1,7 @@
 // A live session: beacons decoded from a TNC's KISS stream over TCP as they arrive, handed on
 // in batches and to the sinks its owner adds, and written to a KISS log of the form the
-// reader reads. A dropped connection is retried with growing pauses until the session is
-// stopped.
+// reader reads. A dropped connection is retried after short pauses (TncBackoff) until the
+// session is stopped.
 #pragma once
 
 #include <QDateTime>
@@ -18,6 +18,7 @@
 #include "decoding/beacon_sink.h"
 #include "decoding/kiss_reader.h"
 #include "decoding/load_state.h"
+#include "session/tnc_state.h"
 
 namespace tovrik {
 
@@ -55,6 +56,8 @@ class LiveSession : public QObject {
   void recordsDecoded(const RecordStore& records);
   // The connection's state: connecting, connected, lost and retrying, disconnected.
   void statusChanged(const QString& text);
+  // The same while the session runs, for a display that counts down to the next attempt.
+  void stateChanged(const tovrik::TncState& state);
   // The log could not be written (said once; the beacons still come in).
   void logFailed(const QString& text);
 
@@ -62,7 +65,8 @@ class LiveSession : public QObject {
   void OnConnected();
   void OnReadyRead();
   void OnDisconnected();
-  int ScheduleRetry();
+  int ScheduleRetry(const QString& reason);
+  void SayState(TncState::Phase phase, const QString& reason = {}, int retryMs = 0);
   QString Name() const;
 
   // The log gets the frames as the TNC sent them, time frames whole, so that reading it back
@@ -82,7 +86,7 @@ class LiveSession : public QObject {
   QTimer retryTimer_;
   LogSink logSink_;
   KissStreamDecoder decoder_;
-  Backoff backoff_;
+  Backoff backoff_ = TncBackoff();
   bool running_ = false;
   bool logFailed_ = false;  // a write to the log failed; said once
   bool connected_ = false;  // the socket reached the TNC since the last attempt began

@@ -75,6 +75,7 @@ bool LoadSession::Connect(const HostPort& address, QString* error) {
   if (isLoading() || live_ != nullptr) return false;
   auto* session = new LiveSession(address, liveLogFolder_, this);
   connect(session, &LiveSession::statusChanged, this, &LoadSession::liveStatusChanged);
+  connect(session, &LiveSession::stateChanged, this, &LoadSession::tncStateChanged);
   connect(session, &LiveSession::logFailed, this,
           [this](const QString& text) { emit statusChanged(text, {}); });
   if (!session->Start(error)) {
@@ -89,8 +90,11 @@ bool LoadSession::Connect(const HostPort& address, QString* error) {
     emit recordsAppended(first);
   });
   // A live session is a load of its own, named after its log.
+  const LoadSummary replaced =
+      SummarizeLiveStart(QString::fromStdString(address.ToString()), files_, store_.RecordCount());
   BeginLoad({live_->logPath()}, LoadKind::kKiss);
   currentFile_ = live_->logPath();
+  emit statusChanged(replaced.text, replaced.detail);
   emit liveChanged(true);
   emit recordsReplaced();
   return true;

@@ -13,6 +13,7 @@
 #include "base/host_port.h"
 #include "decoding/load_state.h"
 #include "session/load_plan.h"
+#include "session/tnc_state.h"
 
 namespace tovrik {
 
@@ -47,8 +48,9 @@ class LoadSession : public QObject {
   // Reads `paths`, each with the reader of its kind, on a worker thread; a live session
   // ends first. False, doing nothing, when there are no paths or a load runs.
   bool Load(const QStringList& paths, const QList<LoadKind>& kinds);
-  // Starts a live session from the TNC at `address`: the records start from none. False with
-  // the reason when it cannot start; the records shown stay then.
+  // Starts a live session from the TNC at `address`: the records start from none, and the
+  // status line says what the session put aside. False with the reason when it cannot start;
+  // the records shown stay then.
   bool Connect(const HostPort& address, QString* error);
   // Ends the live session, if one runs; its records stay.
   void Disconnect();
@@ -80,6 +82,8 @@ class LoadSession : public QObject {
   void busyChanged(bool busy);
   // The live session's own messages: connecting, connected, lost and retrying.
   void liveStatusChanged(const QString& text);
+  // The same as a state, for the display that counts down to the next attempt.
+  void tncStateChanged(const tovrik::TncState& state);
   // A live session started or ended.
   void liveChanged(bool running);
 

@@ -53,4 +53,15 @@ LoadSummary SummarizeLoad(const QStringList& readFiles, const QList<FailedFile>&
   return summary;
 }
 
+LoadSummary SummarizeLiveStart(const QString& tnc, const QStringList& previousFiles,
+                               std::size_t previousBeacons) {
+  LoadSummary summary;
+  summary.text = QStringLiteral("Live session from ") + tnc;
+  if (previousBeacons == 0 || previousFiles.isEmpty()) return summary;
+  const LoadSummary previous = SummarizeLoad(previousFiles, {}, previousBeacons);
+  summary.text += QStringLiteral(", in place of ") + previous.text;
+  summary.detail = previous.detail;
+  return summary;
+}
+
 }  // namespace tovrik

@@ -30,4 +30,10 @@ struct LoadSummary {
 LoadSummary SummarizeLoad(const QStringList& readFiles, const QList<FailedFile>& failedFiles,
                           std::size_t beacons);
 
+// What the status line says when a live session from `tnc` starts, and what it put aside: the
+// beacons of the load shown before it, if any. «Live session from 127.0.0.1:8001, in place of
+// pass3.kss and 1 more file: 90 beacons»; the detail lists those files.
+LoadSummary SummarizeLiveStart(const QString& tnc, const QStringList& previousFiles,
+                               std::size_t previousBeacons);
+
 }  // namespace tovrik

@@ -17,11 +17,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QVBoxLayout>
 
 #include "about/program_icon.h"
 #include "config/user_folders.h"
+#include "session/beacon_sharing.h"
 #include "session/fs_path.h"
 #include "session/live_session.h"
+#include "session/window_state.h"
 #include "window/beacon_panel.h"
 #include "window/chart_panel.h"
 #include "window/configuration.h"
@@ -31,6 +34,7 @@
 #include "window/record_browser.h"
 #include "window/screenshot_command.h"
 #include "window/share_control.h"
+#include "window/station_strip.h"
 #include "window/status_line.h"
 
 namespace tovrik {
@@ -57,17 +61,31 @@ QString LiveTitle(const QString& state) {
   return kForm1Caption.toString() + QStringLiteral("— ") + state;
 }
 
+QString QuitWhileWaitingQuestion(quint64 waiting) {
+  if (waiting == 1) {
+    return QObject::tr(
+        "1 beacon still waits for the SiDS server; it is sent the next time sharing runs. "
+        "Quit anyway?");
+  }
+  return QObject::tr(
+             "%1 beacons still wait for the SiDS server; they are sent the next time sharing "
+             "runs. Quit anyway?")
+      .arg(waiting);
+}
+
 Form1::Form1(std::unique_ptr<FileChooser> chooser, const QString& programFolder, QWidget* parent)
     : Form1(std::move(chooser), std::make_unique<DialogTncAddressAsker>(), programFolder,
-            FromFsPath(UserDataFolder()), parent) {}
+            FromFsPath(UserDataFolder()), WindowStateFile(), parent) {}
 
 Form1::Form1(std::unique_ptr<FileChooser> chooser, std::unique_ptr<TncAddressAsker> asker,
-             const QString& programFolder, const QString& liveLogFolder, QWidget* parent)
+             const QString& programFolder, const QString& liveLogFolder,
+             const QString& windowStateFile, QWidget* parent)
     : QMainWindow(parent),
       chooser_(std::move(chooser)),
       asker_(std::move(asker)),
       session_(new LoadSession(liveLogFolder, this)),
-      decimalSeparator_(QLocale().decimalPoint()) {
+      decimalSeparator_(QLocale().decimalPoint()),
+      memory_(windowStateFile) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(kForm1Caption.toString());
   setWindowIcon(ProgramIcon());
@@ -77,10 +95,20 @@ Form1::Form1(std::unique_ptr<FileChooser> chooser, std::unique_ptr<TncAddressAsk
   SetColour(this, QPalette::Window, kFormColour);
   setFont(ClassicFont(kWindowPoints));
 
-  auto* client = new QWidget(this);
+  // The form, and the station strip under it while a live session or sharing runs.
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* client = new QWidget(central);
+  client->setObjectName(QStringLiteral("ClientArea"));
   client->setFixedSize(kClientSize);
   client->setAutoFillBackground(true);
-  setCentralWidget(client);
+  column->addWidget(client);
+  strip_ = new StationStrip(*session_, central);
+  strip_->setFixedWidth(kClientSize.width());
+  column->addWidget(strip_);
+  setCentralWidget(central);
   beacon_ = new BeaconPanel(client);
   chart_ = new ChartPanel(session_->store(), client);
   screenshotButton_ =
@@ -106,8 +134,8 @@ Form1::Form1(std::unique_ptr<FileChooser> chooser, std::unique_ptr<TncAddressAsk
                        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
   screenshot_->SetFolder(shots, shots != config.imagePath);
   screenshotButton_->setVisible(config.screenshotVisible);
-  tncAddress_ =
-      ParseHostPort(config.tncAddress.toStdString()).value_or(*ParseHostPort(kDefaultTncAddress));
+  tncAddress_ = memory_.Read().tnc.value_or(
+      ParseHostPort(config.tncAddress.toStdString()).value_or(*ParseHostPort(kDefaultTncAddress)));
   if (!config.warnings.isEmpty())
     statusLine_->Show(config.warnings.front(), config.warnings.join(u'\n'));
 
@@ -117,7 +145,7 @@ Form1::Form1(std::unique_ptr<FileChooser> chooser, std::unique_ptr<TncAddressAsk
 
 Form1::~Form1() {
   if (plotWindow_ != nullptr) plotWindow_->ClearLoad();  // the store goes first
-  session_->StopAll();
+  EndStation();
 }
 
 // The one plot-over-time window: made on first use, it follows the load from then on.
@@ -162,22 +190,23 @@ void Form1::ConnectParts() {
   });
   connect(session_, &LoadSession::loadFinished, this, &Form1::loadFinished);
   connect(session_, &LoadSession::statusChanged, statusLine_, &StatusLine::Show);
-  // The connection's state and the sharing counts stand in the title, where they hide no
-  // command's result.
-  connect(session_, &LoadSession::liveStatusChanged, this, [this](const QString& text) {
-    liveState_ = text;
-    UpdateTitle();
-  });
+  // The connection's state and the sharing counts stand in the strip, where they hide no
+  // command's result; the title keeps a short state.
+  connect(session_, &LoadSession::liveStatusChanged, this,
+          [this](const QString& text) { liveState_ = text; });
+  connect(strip_, &StationStrip::shortStateChanged, this, &Form1::UpdateTitle);
   connect(session_, &LoadSession::progressChanged, browser_, &RecordBrowser::ShowText);
   connect(session_, &LoadSession::busyChanged, this, &Form1::OnBusyChanged);
   connect(session_, &LoadSession::liveChanged, this, [this](bool running) {
+    if (!ending_) memory_.NoteLive(running);
     UpdateLiveMenus();
     if (running) return;
     statusLine_->Show(liveState_);  // "Disconnected from ..."
     liveState_.clear();
-    UpdateTitle();
   });
-  connect(sharing_, &ShareControl::countsChanged, this, &Form1::UpdateTitle);
+  connect(&session_->sharing(), &BeaconSharing::runningChanged, this, [this](bool running) {
+    if (!ending_) memory_.NoteSharing(running);
+  });
   connect(sharing_, &ShareControl::failed, statusLine_,
           [this](const QString& text) { statusLine_->Show(text); });
 }
@@ -275,20 +304,67 @@ void Form1::OnConnectTnc() {
   if (isLoading() || liveSession() != nullptr) return;
   const std::optional<HostPort> address = asker_->Ask(this, tncAddress_);
   if (!address) return;
-  tncAddress_ = *address;
+  ConnectTo(*address);
+}
+
+void Form1::ConnectTo(const HostPort& address) {
+  if (isLoading() || liveSession() != nullptr) return;
+  tncAddress_ = address;
   QString error;
-  if (!session_->Connect(*address, &error)) statusLine_->Show(error);  // the shown load stays
+  if (!session_->Connect(address, &error)) {
+    statusLine_->Show(error);  // the shown load stays
+    return;
+  }
+  memory_.NoteTnc(address);
+}
+
+void Form1::OfferToResume(bool withLive) {
+  const RememberedStation last = memory_.Read();
+  const bool live = withLive && liveSession() == nullptr && !isLoading();
+  // Only when the settings still allow it.
+  const bool sharing = !session_->sharing().running() && menu_->shareLive->isEnabled();
+  const QString question = ResumeQuestion(last, live, sharing);
+  if (question.isEmpty()) return;
+  QMessageBox box(QMessageBox::Question, Latin1(kProgramName), question,
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setDefaultButton(QMessageBox::Yes);
+  const bool resume = box.exec() == QMessageBox::Yes;
+  const bool resumeLive = live && last.live && last.tnc;
+  const bool resumeSharing = sharing && last.sharing;
+  if (!resume) {  // asked once: the next start asks nothing
+    if (resumeLive) memory_.NoteLive(false);
+    if (resumeSharing) memory_.NoteSharing(false);
+    return;
+  }
+  if (resumeSharing) menu_->shareLive->setChecked(true);  // sends what waits at once
+  if (resumeLive) ConnectTo(*last.tnc);
 }
 
 void Form1::UpdateTitle() {
-  QString title = liveState_.isEmpty() ? kForm1Caption.toString() : LiveTitle(liveState_);
-  if (!sharing_->countsText().isEmpty()) title += QStringLiteral(" — ") + sharing_->countsText();
-  setWindowTitle(title);
+  const QString state = strip_->shortState();
+  setWindowTitle(state.isEmpty() ? kForm1Caption.toString() : LiveTitle(state));
+}
+
+bool Form1::MayQuit() {
+  const quint64 waiting = session_->sharing().waiting();
+  if (waiting == 0) return true;
+  QMessageBox box(QMessageBox::Question, Latin1(kProgramName), QuitWhileWaitingQuestion(waiting),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+void Form1::EndStation() {
+  if (ending_) return;  // Exit ends it, then the application closes this window
+  ending_ = true;
+  memory_.NoteWaiting(session_->sharing().waiting());
+  session_->StopAll();
 }
 
 void Form1::OnExit() {
-  session_->StopAll();
-  QApplication::quit();
+  if (!ending_ && !MayQuit()) return;
+  EndStation();
+  QApplication::quit();  // closes the windows; this one asks nothing again
 }
 
 void Form1::showEvent(QShowEvent* event) {
@@ -303,7 +379,11 @@ void Form1::showEvent(QShowEvent* event) {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-  session_->StopAll();
+  if (!ending_ && !MayQuit()) {
+    event->ignore();
+    return;
+  }
+  EndStation();
   QMainWindow::closeEvent(event);
 }
 

@@ -14,6 +14,7 @@
 #include "base/host_port.h"
 #include "session/load_session.h"
 #include "window/file_chooser.h"
+#include "window/station_memory.h"
 #include "window/tnc_address_dialog.h"
 
 class QPushButton;
@@ -27,6 +28,7 @@ class PlotOverTimeWindow;
 class RecordBrowser;
 class ScreenshotCommand;
 class ShareControl;
+class StationStrip;
 class StatusLine;
 struct MainMenu;
 
@@ -36,12 +38,15 @@ inline constexpr QStringView kTooManyFilesMessage = u"Es wurden zu viele Dateien
 inline constexpr QStringView kEndLiveSessionQuestion =
     u"Opening files ends the live session, and beacons still to come in this pass would be "
     u"lost. End it?";
+// Asked when the program ends while beacons wait for the server; %1 is their count.
+QString QuitWhileWaitingQuestion(quint64 waiting);
 // The channel each load command chooses when its files have been read.
 inline constexpr int kKissLoadChannel = 0;     // Batt Voltage
 inline constexpr int kSatnogsLoadChannel = 5;  // EPS Temperature
 
-// The caption while a live session runs: the connection's state after the window's caption,
-// as "TOVRIK Telemetry Beacon Decoder (VELSAR)   — Connected to 127.0.0.1:8001".
+// The caption while a live session or sharing runs: the short state after the window's
+// caption, as "TOVRIK Telemetry Beacon Decoder (VELSAR)   — connected, 3 waiting"; the
+// station strip under the form says it all.
 QString LiveTitle(const QString& state);
 
 class Form1 : public QMainWindow {
@@ -53,10 +58,12 @@ class Form1 : public QMainWindow {
   // logs in the user's data folder (UserDataFolder).
   Form1(std::unique_ptr<FileChooser> chooser, const QString& programFolder,
         QWidget* parent = nullptr);
-  // The same with the TNC asked through `asker` and the logs of live sessions in
-  // `liveLogFolder`.
+  // The same with the TNC asked through `asker`, the logs of live sessions in
+  // `liveLogFolder` and what the station remembers between runs in `windowStateFile` (none
+  // when empty; see session/window_state.h).
   Form1(std::unique_ptr<FileChooser> chooser, std::unique_ptr<TncAddressAsker> asker,
-        const QString& programFolder, const QString& liveLogFolder, QWidget* parent = nullptr);
+        const QString& programFolder, const QString& liveLogFolder, const QString& windowStateFile,
+        QWidget* parent = nullptr);
   ~Form1() override;
 
   LoadSession& session() const { return *session_; }
@@ -67,8 +74,9 @@ class Form1 : public QMainWindow {
   LiveSession* liveSession() const { return session_->liveSession(); }
   const QString& imagePath() const;
   int currentChannel() const { return currentChannel_; }
-  // The TNC "Connect to TNC..." offers: the last one connected to in this run, else the one
-  // in "conf.ini", else kDefaultTncAddress.
+  // The TNC "Connect to TNC..." offers: the last one connected to (in this run or, as the
+  // window-state file remembers, an earlier one), else the one in "conf.ini", else
+  // kDefaultTncAddress.
   const HostPort& tncAddress() const { return tncAddress_; }
 
   // Loads `paths` as a drop does: ".csv" files as SatNOGS exports, all others as KISS logs,
@@ -79,6 +87,10 @@ class Form1 : public QMainWindow {
   void ChooseChannel(int index);
   // The record at the browser position into the beacon panel; nothing when there is none.
   void ShowRecord();
+  // At start: offers to resume what ran when the program last ended, sharing and (when
+  // `withLive`) the live session from the remembered TNC. Sharing then sends what waits in
+  // the spool at once, live session or not.
+  void OfferToResume(bool withLive);
 
  signals:
   // A load has finished and the window shows its records.
@@ -95,7 +107,13 @@ class Form1 : public QMainWindow {
   void UpdateTitle();
 
   void OnConnectTnc();
+  void ConnectTo(const HostPort& address);
   void OnExit();
+  // Whether the program may end: asks when beacons still wait for the server.
+  bool MayQuit();
+  // The program ends: what waits is noted, then everything stops, which the station's memory
+  // does not take for the user's choice.
+  void EndStation();
 
   std::unique_ptr<FileChooser> chooser_;
   std::unique_ptr<TncAddressAsker> asker_;
@@ -104,6 +122,8 @@ class Form1 : public QMainWindow {
   int currentChannel_ = 0;
   QString decimalSeparator_;
   QString liveState_;  // the live session's last word, while one runs
+  StationMemory memory_;
+  bool ending_ = false;  // the program ends: stopping is no choice to remember
   bool centred_ = false;
   QPointer<Info> info_;
 
@@ -116,6 +136,7 @@ class Form1 : public QMainWindow {
   RecordBrowser* browser_;
   StatusLine* statusLine_;         // Text4
   QPushButton* screenshotButton_;  // Command1: "S"
+  StationStrip* strip_;            // under the form, while a live session or sharing runs
 
  protected:
   void showEvent(QShowEvent* event) override;

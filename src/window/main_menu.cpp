@@ -19,33 +19,33 @@ QAction* AddItem(QMenu* menu, const char* name, const QString& text,
 }  // namespace
 
 MainMenu::MainMenu(QMenuBar* bar) {
-  QMenu* file = bar->addMenu(QStringLiteral("File"));
+  QMenu* file = bar->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("MnuFile"));
-  openKissLog = AddItem(file, "MenuFileOpen", QStringLiteral("Open Kissfile"),
+  openKissLog = AddItem(file, "MenuFileOpen", QStringLiteral("&Open Kissfile"),
                         QKeySequence(Qt::CTRL | Qt::Key_O));
-  openSatnogsCsv = AddItem(file, "MnuOpenServerlog", QStringLiteral("Open SatNOGS CSV"),
+  openSatnogsCsv = AddItem(file, "MnuOpenServerlog", QStringLiteral("Open &SatNOGS CSV"),
                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
   file->addSeparator();
-  connectTnc = AddItem(file, "MnuConnectTnc", QStringLiteral("Connect to TNC..."));
-  disconnectTnc = AddItem(file, "MnuDisconnect", QStringLiteral("Disconnect"));
+  connectTnc = AddItem(file, "MnuConnectTnc", QStringLiteral("Co&nnect to TNC..."));
+  disconnectTnc = AddItem(file, "MnuDisconnect", QStringLiteral("&Disconnect"));
   disconnectTnc->setEnabled(false);
-  shareLive = AddItem(file, "MnuShareLive", QStringLiteral("Share Live Beacons with SatNOGS"));
+  shareLive = AddItem(file, "MnuShareLive", QStringLiteral("S&hare Live Beacons with SatNOGS"));
   shareLive->setCheckable(true);
-  shareSettings = AddItem(file, "MnuShareSettings", QStringLiteral("Sharing Settings..."));
+  shareSettings = AddItem(file, "MnuShareSettings", QStringLiteral("Sharing Se&ttings..."));
   file->addSeparator();
-  exit = AddItem(file, "MenuFileExit", QStringLiteral("Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  exit = AddItem(file, "MenuFileExit", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-  QMenu* tlm = bar->addMenu(QStringLiteral("TLM File"));
+  QMenu* tlm = bar->addMenu(QStringLiteral("&TLM File"));
   tlm->setObjectName(QStringLiteral("MnuSettings"));
-  writeCsvFile = AddItem(tlm, "WriteCSVFile", QStringLiteral("Write CSV File"));
-  writeReportFile = AddItem(tlm, "WriteTLMFile", QStringLiteral("Write TLM File"));
+  writeCsvFile = AddItem(tlm, "WriteCSVFile", QStringLiteral("Write &CSV File"));
+  writeReportFile = AddItem(tlm, "WriteTLMFile", QStringLiteral("Write &TLM File"));
 
-  QMenu* view = bar->addMenu(QStringLiteral("View"));
+  QMenu* view = bar->addMenu(QStringLiteral("&View"));
   view->setObjectName(QStringLiteral("MnuView"));
-  plotOverTime = AddItem(view, "MnuPlotOverTime", QStringLiteral("Plot over Time"),
+  plotOverTime = AddItem(view, "MnuPlotOverTime", QStringLiteral("&Plot over Time"),
                          QKeySequence(Qt::CTRL | Qt::Key_T));
 
-  info = bar->addAction(QStringLiteral("Info"));
+  info = bar->addAction(QStringLiteral("&Info"));
   info->setObjectName(QStringLiteral("MnuInfo"));
 }
 

@@ -1,4 +1,5 @@
-// The main window's menu bar: File, TLM File and Info, each item named as the tests know it.
+// The main window's menu bar: File, TLM File, View and Info, each item named as the tests know
+// it. Every caption carries a mnemonic for the keyboard ("&File": Alt+F opens the menu).
 #pragma once
 
 class QAction;

@@ -26,12 +26,6 @@ ShareControl::ShareControl(BeaconSharing& sharing, const MainMenu& menu,
       window_(window) {
   connect(menu_.shareLive, &QAction::toggled, this, &ShareControl::OnToggled);
   connect(menu_.shareSettings, &QAction::triggered, this, &ShareControl::OnSettings);
-  connect(&sharing_, &BeaconSharing::countsChanged, this,
-          [this](quint64 shared, quint64 waiting, quint64 refused) {
-            countsText_ =
-                tr("shared %1, waiting %2, refused %3").arg(shared).arg(waiting).arg(refused);
-            emit countsChanged();
-          });
   connect(&sharing_, &BeaconSharing::message, menu_.shareLive, &QAction::setToolTip);
   ReadSettings();
 }
@@ -58,7 +52,7 @@ void ShareControl::ReadSettings() {
 void ShareControl::OnToggled(bool on) {
   if (!on) {
     sharing_.Stop();
-    ShowStopped();
+    ReadSettings();  // offered again as the settings allow
     return;
   }
   QString error;
@@ -67,16 +61,9 @@ void ShareControl::OnToggled(bool on) {
       const QSignalBlocker blocker(menu_.shareLive);
       menu_.shareLive->setChecked(false);
     }
-    ShowStopped();  // a restart that failed stopped what ran before it
+    ReadSettings();  // a restart that failed stopped what ran before it
     emit failed(error);
   }
-}
-
-// The title loses the counts; the item is offered again as the settings allow.
-void ShareControl::ShowStopped() {
-  countsText_.clear();
-  emit countsChanged();
-  ReadSettings();
 }
 
 void ShareControl::OnSettings() {

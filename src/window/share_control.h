@@ -1,6 +1,6 @@
 // The window's side of sharing live beacons: the menu's check item, enabled once the
-// settings are complete, the settings dialog that writes them to the user's "conf.ini", and
-// the counts for the title.
+// settings are complete, and the settings dialog that writes them to the user's "conf.ini".
+// The counts stand in the station strip.
 #pragma once
 
 #include <QObject>
@@ -23,12 +23,9 @@ class ShareControl : public QObject {
   ShareControl(BeaconSharing& sharing, const MainMenu& menu, const QString& programFolder,
                QWidget* window);
 
-  // "shared 3, waiting 0, refused 0" while sharing, else empty.
-  const QString& countsText() const { return countsText_; }
   const ShareSettings& settings() const { return settings_; }
 
  signals:
-  void countsChanged();
   // Sharing could not start; the reason.
   void failed(const QString& text);
 
@@ -36,14 +33,12 @@ class ShareControl : public QObject {
   void ReadSettings();
   void OnToggled(bool on);
   void OnSettings();
-  void ShowStopped();
 
   BeaconSharing& sharing_;
   const MainMenu& menu_;
   QString programFolder_;
   QWidget* window_;
   ShareSettings settings_;
-  QString countsText_;
 };
 
 }  // namespace tovrik

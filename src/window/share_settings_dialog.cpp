@@ -8,24 +8,61 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "config/conf_file.h"
 #include "session/fs_path.h"
-#include "share/share_setup.h"
+#include "window/controls.h"
 
 namespace tovrik {
 namespace {
 
-QLineEdit* AddField(QFormLayout* form, const char* name, const QString& label,
-                    const std::string& value, const QString& hint) {
+// The fields as the dialog labels them, by their conf.ini keys.
+struct Field {
+  std::string_view key;
+  const char* name;   // the QLineEdit's object name
+  const char* label;  // as the form shows it, without the colon
+  const char* hint;   // grey in the empty field
+};
+constexpr Field kFields[] = {
+    {"SIDS_URL", "sidsUrl", "Server (SiDS)", "default: https://db.satnogs.org/api/telemetry/"},
+    {"NORAD", "norad", "Satellite's NORAD number", "e.g. 43880"},
+    {"SAT_CALLSIGN", "satCallsign", "Satellite's call sign",
+     "e.g. SAT1; only its beacons are shared"},
+    {"CALLSIGN", "callsign", "Your call sign", "e.g. DL1ABC"},
+    {"LATITUDE", "latitude", "Latitude (north +)", "e.g. 48.1372"},
+    {"LONGITUDE", "longitude", "Longitude (east +)", "e.g. -11.5761"},
+};
+
+const Field& FieldOf(std::string_view key) {
+  for (const Field& field : kFields) {
+    if (field.key == key) return field;
+  }
+  return kFields[0];
+}
+
+// A field at least as wide as its hint, so that the hint is read whole.
+QLineEdit* AddField(QFormLayout* form, const Field& field, const std::string& value) {
   auto* edit = new QLineEdit(QString::fromStdString(value));
-  edit->setObjectName(QString::fromLatin1(name));
+  edit->setObjectName(QString::fromLatin1(field.name));
+  const QString hint = QObject::tr(field.hint);
   edit->setPlaceholderText(hint);
-  form->addRow(label, edit);
+  const int chrome = edit->width() - TextRoom(*edit);
+  edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(hint) + chrome + 2);
+  form->addRow(QObject::tr(field.label) + u':', edit);
   return edit;
 }
 
 }  // namespace
+
+QString MissingFieldsText(std::span<const std::string_view> keys) {
+  QStringList labels;  // in the order the fields stand
+  for (const Field& field : kFields) {
+    if (std::find(keys.begin(), keys.end(), field.key) != keys.end())
+      labels.append(QObject::tr(field.label));
+  }
+  return QObject::tr("Sharing still needs: %1").arg(labels.join(QStringLiteral(", ")));
+}
 
 ShareSettingsDialog::ShareSettingsDialog(ConfFiles files, const ShareSettings& current,
                                          QWidget* parent)
@@ -34,15 +71,13 @@ ShareSettingsDialog::ShareSettingsDialog(ConfFiles files, const ShareSettings& c
   setWindowTitle(tr("Sharing with SatNOGS"));
   auto* form = new QFormLayout;
   const auto text = [&](std::string_view key) { return ShareSettingText(current, key); };
-  url_ = AddField(form, "sidsUrl", tr("Server (SiDS):"), text("SIDS_URL"),
-                  QString::fromUtf8(kSatnogsTelemetryUrl.data(), kSatnogsTelemetryUrl.size()));
-  norad_ = AddField(form, "norad", tr("Satellite's NORAD number:"), text("NORAD"), "43880");
-  satCallsign_ = AddField(form, "satCallsign", tr("Satellite's call sign:"), text("SAT_CALLSIGN"),
-                          tr("only its beacons are shared"));
-  callsign_ = AddField(form, "callsign", tr("Your call sign:"), text("CALLSIGN"), "DL1ABC");
-  latitude_ = AddField(form, "latitude", tr("Latitude (north +):"), text("LATITUDE"), "48.1372");
-  longitude_ =
-      AddField(form, "longitude", tr("Longitude (east +):"), text("LONGITUDE"), "-11.5761");
+  const auto add = [&](std::string_view key) { return AddField(form, FieldOf(key), text(key)); };
+  url_ = add("SIDS_URL");
+  norad_ = add("NORAD");
+  satCallsign_ = add("SAT_CALLSIGN");
+  callsign_ = add("CALLSIGN");
+  latitude_ = add("LATITUDE");
+  longitude_ = add("LONGITUDE");
   timeout_ = new QSpinBox;
   timeout_->setObjectName(QStringLiteral("timeout"));
   timeout_->setRange(1, 600);
@@ -94,10 +129,9 @@ ShareSettings ShareSettingsDialog::FromFields(QStringList& errors) const {
 
 void ShareSettingsDialog::ShowMissing() {
   QStringList errors;
-  const ShareSetup setup = SetUpSharing(FromFields(errors));
-  missing_->setText(setup.complete()
-                        ? tr("Complete: beacons can be shared.")
-                        : tr("Sharing still needs: %1").arg(QString::fromStdString(setup.missing)));
+  const std::vector<std::string_view> missing = MissingShareSettings(FromFields(errors));
+  missing_->setText(missing.empty() ? tr("Complete: beacons can be shared.")
+                                    : MissingFieldsText(missing));
 }
 
 bool ShareSettingsDialog::Save() {

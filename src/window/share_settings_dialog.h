@@ -4,6 +4,8 @@
 
 #include <QDialog>
 #include <QString>
+#include <span>
+#include <string_view>
 
 #include "config/conf.h"
 #include "share/share_settings.h"
@@ -13,6 +15,11 @@ class QLineEdit;
 class QSpinBox;
 
 namespace tovrik {
+
+// What sharing still needs, named as the dialog labels its fields and in their order: the
+// keys "CALLSIGN", "NORAD" give «Sharing still needs: Satellite's NORAD number, Your call
+// sign».
+QString MissingFieldsText(std::span<const std::string_view> keys);
 
 class ShareSettingsDialog : public QDialog {
   Q_OBJECT

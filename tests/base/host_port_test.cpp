@@ -55,5 +55,20 @@ TEST(BackoffTest, DoublesToTheCapAndStartsAgainAfterASuccess) {
   EXPECT_EQ(backoff.Failed(), seconds(1));
 }
 
+// A TNC is asked again within 2 s however long it has been away; the SiDS server's pauses
+// (the default) still grow to 30 s.
+TEST(BackoffTest, ATncIsAskedAgainWithinTwoSeconds) {
+  using std::chrono::seconds;
+  Backoff tnc = TncBackoff();
+  for (const seconds expected : {seconds(1), seconds(2), seconds(2), seconds(2), seconds(2)}) {
+    EXPECT_EQ(tnc.Failed(), expected);
+  }
+  tnc.Succeeded();
+  EXPECT_EQ(tnc.Failed(), seconds(1));
+  Backoff server;
+  for (int i = 0; i < 6; ++i) server.Failed();
+  EXPECT_EQ(server.Failed(), seconds(30));
+}
+
 }  // namespace
 }  // namespace tovrik

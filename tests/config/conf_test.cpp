@@ -198,6 +198,10 @@ TEST(UserFolders, FollowTheXdgRules) {
     EXPECT_EQ(UserConfigFile(), c.configFile);
     EXPECT_EQ(UserDataFolder(), c.dataFolder);
     EXPECT_EQ(ProgramConfFiles("/opt/tovrik").user, c.configFile);
+    // The windows' remembered state beside conf.ini, never in it.
+    const std::filesystem::path configFile(c.configFile);
+    EXPECT_EQ(UserWindowStateFile(),
+              configFile.empty() ? configFile : configFile.parent_path() / "window-state.ini");
   }
   EXPECT_EQ(ProgramConfFiles("/opt/tovrik").beside, "/opt/tovrik/conf.ini");
   EXPECT_EQ(ProgramConfFiles("").beside, "");

@@ -35,5 +35,27 @@ TEST(LoadSummaryTest, NamesTheFilesAndCountsTheBeaconsOrTheFailures) {
   }
 }
 
+// Fault: a live session left the status line saying what the load before it gave, which
+// the session had put aside.
+TEST(LoadSummaryTest, ALiveSessionSaysWhatItReplaced) {
+  const struct {
+    QStringList previous;
+    std::size_t beacons;
+    const char* text;
+  } cases[] = {
+      {{}, 0, "Live session from 127.0.0.1:8001"},
+      {{"/d/pass3.kss"}, 0, "Live session from 127.0.0.1:8001"},
+      {{"/d/pass3.kss", "/d/pass3_satnogs.csv"},
+       90,
+       "Live session from 127.0.0.1:8001, in place of pass3.kss and 1 more file: 90 beacons"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const LoadSummary summary = SummarizeLiveStart("127.0.0.1:8001", c.previous, c.beacons);
+    EXPECT_EQ(summary.text, c.text);
+    EXPECT_EQ(summary.detail, c.beacons == 0 ? QString() : c.previous.join(u'\n'));
+  }
+}
+
 }  // namespace
 }  // namespace tovrik

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/version.h"
 #include "support/cli_run.h"
 #include "support/fixtures.h"
 
@@ -37,7 +38,7 @@ TEST(DecodeCli, PrintsTheFullLineOfTheWorkedExample) {
             "COMM Temperature;EPS Temperature;Battery Temperature;\r\n"
             "2018-12-22 20:15:33;CQ     -> SAT1  ;2000-01-02 12:00:00;7.45;120.00;100.00;50.00;"
             "21.25;-2.25;10.00;\r\n");
-  EXPECT_EQ(run.err, log.string() + ": 1 beacons\n");
+  EXPECT_EQ(run.err, "tovrik-decode: " + log.string() + ": 1 beacons\n");
 }
 
 TEST(DecodeCli, DecodesTheFilesAsOneLoadIntoAFileBesideTheLast) {
@@ -77,7 +78,7 @@ TEST(DecodeCli, ExitStatusSaysWhatWentWrong) {
     int status;
     std::string_view errHas;
   } cases[] = {
-      {"no file", {}, 2, "usage:"},
+      {"no file", {}, 2, "no input file"},
       {"unknown option", {"--bogus", good}, 2, "unknown option '--bogus'"},
       {"bad format", {"--format", "xml", good}, 2, "unknown format 'xml'"},
       {"format without value", {good, "--format"}, 2, "--format needs a value"},
@@ -98,11 +99,37 @@ TEST(DecodeCli, ExitStatusSaysWhatWentWrong) {
     EXPECT_NE(run.err.find(c.errHas), std::string::npos) << run.err;
   }
   EXPECT_TRUE(Decode({"--help"}).out.starts_with("usage: tovrik-decode"));
+  EXPECT_EQ(Decode({"--version"}).out, "tovrik-decode " + std::string(kProgramVersion) + "\n");
   // The readable file is still decoded and written when another is missing.
   const CliRun partial = Decode({missing, good});
   EXPECT_EQ(partial.status, 1);
   EXPECT_EQ(testing::ReadFile(dir / "good_my.csv"), kHeader + ";" + kExampleLine);
   EXPECT_FALSE(fs::exists(dir / "no"));
+}
+
+// Fault: a usage error printed the whole help after its one line, which scrolled away.
+TEST(DecodeCli, AUsageErrorIsOneLineAndAPointerToTheHelp) {
+  testing::TempDir dir;
+  const auto good = dir.Write("good.kss", KissDataFrame(WorkedExample())).string();
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{}, "no input file"},
+      {{"--bogus", good}, "unknown option '--bogus'"},
+      {{"--connect", "nohost", "--full"}, "'nohost' is not HOST:PORT"},
+      {{"--share", "--norad"}, "--norad needs a value"},
+      {{"--share", "--norad", "0", good}, "NORAD: '0' is not a catalogue number (1 to 999999999)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const CliRun run = Decode(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.ends_with("tovrik-decode: " + c.line + "\nTry 'tovrik-decode --help'.\n"))
+        << run.err;
+    EXPECT_EQ(run.err.find("usage:"), std::string::npos) << run.err;
+  }
 }
 
 // Fault: "-o a.kss a.kss" turned the log into a CSV file, and "x_my.csv x.kss" overwrote

@@ -145,11 +145,13 @@ TEST(DecodeCliLive, PrintsBeaconsAsTheyArriveAndReconnects) {
 
 // Fault: a TNC that accepted and closed at once was retried every second forever; only
 // refused connections made the pause grow.
-TEST(TncClient, EveryAttemptWithoutBytesMakesThePauseGrow) {
+// Fault: the pause grew to 30 s, and a TNC restarted meanwhile lost the beacons it decoded
+// before the next attempt (5 of them in one pass); it grows to 2 s and no further.
+TEST(TncClient, EveryAttemptWithoutBytesMakesThePauseGrowToTwoSeconds) {
   using std::chrono::milliseconds;
   const std::vector<milliseconds> growing{
-      milliseconds(1000),  milliseconds(2000),  milliseconds(4000), milliseconds(8000),
-      milliseconds(16000), milliseconds(30000), milliseconds(30000)};
+      milliseconds(1000), milliseconds(2000), milliseconds(2000), milliseconds(2000),
+      milliseconds(2000), milliseconds(2000), milliseconds(2000)};
   const struct {
     const char* name;
     bool refuse;
@@ -157,8 +159,8 @@ TEST(TncClient, EveryAttemptWithoutBytesMakesThePauseGrow) {
     std::vector<milliseconds> pauses;
     std::string_view message;
   } cases[] = {
-      {"refused", true, {}, growing, "Connection refused; retrying in 30 s"},
-      {"accepted and closed at once", false, {}, growing, "lost; retrying in 30 s"},
+      {"refused", true, {}, growing, "Connection refused; retrying in 2 s"},
+      {"accepted and closed at once", false, {}, growing, "lost; retrying in 2 s"},
       {"closed after some bytes",
        false,
        {0xC0},

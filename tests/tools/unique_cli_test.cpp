@@ -37,7 +37,18 @@ TEST(DecodeCliUnique, WritesEachTransmissionOnceAtItsEarliestReceiveTime) {
                             "2024-03-10 09:41:03;7.5;120.0;100.0;50.0;21.3;-2.3;10.0;\r\n"
                             "2024-03-10 09:41:18;7.6;120.0;100.0;50.0;21.3;-2.3;10.0;\r\n")
       << "the kept records in reading order: the log's third, then the export's oldest first";
-  EXPECT_NE(unique.err.find("3 duplicates merged\n"), std::string::npos) << unique.err;
+  EXPECT_NE(unique.err.find("tovrik-decode: 3 duplicates merged\n"), std::string::npos)
+      << unique.err;
+
+  // Fault: the count written said every beacon read (6), not the 3 lines the file holds.
+  const auto written = dir / "u.csv";
+  const testing::CliRun toFile =
+      Decode({"--unique", "-o", written.string(), log.string(), export_.string()});
+  EXPECT_EQ(toFile.status, 0) << toFile.err;
+  EXPECT_EQ(testing::ReadFile(written), unique.out);
+  EXPECT_NE(toFile.err.find("tovrik-decode: " + written.string() + " has been written (3 beacons)"),
+            std::string::npos)
+      << toFile.err;
 
   const testing::CliRun all = Decode({"-o", "-", log.string(), export_.string()});
   EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 1 + 6) << "without it, every line";

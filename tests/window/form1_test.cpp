@@ -9,13 +9,16 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -112,10 +115,33 @@ TEST_F(Form1Test, MenusCarryTheirNamesAndCaptions) {
   for (const auto& item : items) {
     SCOPED_TRACE(item.name);
     ASSERT_NE(Action(item.name), nullptr);
-    EXPECT_EQ(Action(item.name)->text(), item.text);
+    EXPECT_EQ(testing::WithoutMnemonic(Action(item.name)->text()), item.text);
   }
-  EXPECT_EQ(Child<QMenu>(form(), "MnuFile")->title(), "File");
-  EXPECT_EQ(Child<QMenu>(form(), "MnuSettings")->title(), "TLM File");
+  EXPECT_EQ(testing::WithoutMnemonic(Child<QMenu>(form(), "MnuFile")->title()), "File");
+  EXPECT_EQ(testing::WithoutMnemonic(Child<QMenu>(form(), "MnuSettings")->title()), "TLM File");
+}
+
+// Every menu and item can be reached from the keyboard: Alt+F opens "File", and within the
+// menu bar and within each menu no two captions share a mnemonic.
+TEST_F(Form1Test, MenusAndItemsHaveMnemonicsOfTheirOwn) {
+  EXPECT_EQ(QKeySequence::mnemonic(Child<QMenu>(form(), "MnuFile")->title()),
+            QKeySequence(Qt::ALT | Qt::Key_F));
+  const auto checkUnique = [](const QList<QAction*>& actions, const QString& where) {
+    QSet<QKeySequence> seen;
+    for (const QAction* action : actions) {
+      if (action->isSeparator()) continue;
+      SCOPED_TRACE((where + " > " + action->text()).toStdString());
+      const QKeySequence key = QKeySequence::mnemonic(action->text());
+      EXPECT_FALSE(key.isEmpty());
+      EXPECT_FALSE(seen.contains(key));
+      seen.insert(key);
+    }
+  };
+  const QList<QAction*> bar = form().menuBar()->actions();
+  checkUnique(bar, "menu bar");
+  for (const QAction* menu : bar) {
+    if (menu->menu() != nullptr) checkUnique(menu->menu()->actions(), menu->text());
+  }
 }
 
 TEST_F(Form1Test, ControlsStandWhereTheLayoutPutsThemAtFifteenTwipsPerPixel) {
@@ -138,8 +164,10 @@ TEST_F(Form1Test, ControlsStandWhereTheLayoutPutsThemAtFifteenTwipsPerPixel) {
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->geometry(), control.geometry);
   }
-  EXPECT_EQ(form().centralWidget()->size(), QSize(687, 422));
+  // The form; the station strip, when it shows, stands under it.
+  EXPECT_EQ(Child<QWidget>(form(), "ClientArea")->size(), QSize(687, 422));
   form().show();
+  EXPECT_EQ(form().centralWidget()->size(), QSize(687, 422));
   EXPECT_EQ(form().minimumSize(), form().maximumSize());  // the user cannot resize it
   EXPECT_EQ(Option(0)->font().pointSizeF(), 8.25);
   EXPECT_EQ(Child<QGroupBox>(form(), "Frame1")->font().pointSizeF(), 9.75);

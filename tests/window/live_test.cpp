@@ -146,12 +146,8 @@ class LiveWindowTest : public ::testing::Test {
   Form1& form() { return *w.form; }
   QAction* Action(const char* name) { return Child<QAction>(form(), name); }
   QString Status() { return Child<QLineEdit>(form(), "Text4")->text(); }
-  // The connection's state, which stands in the window's title.
-  QString LiveState() {
-    const QString prefix = LiveTitle({});
-    const QString title = form().windowTitle();
-    return title.startsWith(prefix) ? title.mid(prefix.size()) : QString();
-  }
+  // The connection's state, which stands in the station strip under the form.
+  QString LiveState() { return testing::StripText(form(), "StationTnc"); }
   QString Position() { return Child<QLineEdit>(form(), "Text2")->text(); }
   QScrollBar* Scroll() { return Child<QScrollBar>(form(), "HScroll1"); }
   ChannelChart* Chart() { return Child<ChannelChart>(form(), "MSChart1"); }
@@ -163,7 +159,8 @@ class LiveWindowTest : public ::testing::Test {
     if (form().liveSession() == nullptr) return false;
     form().liveSession()->SetRetryPauses(50, 400);
     return tnc.WaitForConnection(1) &&
-           QTest::qWaitFor([&] { return LiveState() == "Connected to " + tnc.name(); }, 10000);
+           QTest::qWaitFor([&] { return LiveState() == "TNC " + tnc.name() + ": connected"; },
+                           10000);
   }
   bool WaitForRecords(std::size_t count) {
     return QTest::qWaitFor([&] { return form().store().RecordCount() >= count; }, 10000) &&
@@ -202,8 +199,9 @@ TEST_F(LiveWindowTest, BeaconsArriveFollowTheBrowserSurviveADropAndAreLogged) {
   ASSERT_TRUE(w.Load(LoadKind::kKiss, {WriteFixture(w.dataFolder, "old.kss", KissLog(7))}));
   QStringList statuses;
   QObject listening;  // ends the connection below before `statuses` goes
-  QObject::connect(&form(), &QWidget::windowTitleChanged, &listening,
-                   [&](const QString&) { statuses << LiveState(); });
+  // The strip follows the session first: it was connected before.
+  QObject::connect(&form().session(), &LoadSession::tncStateChanged, &listening,
+                   [&](const TncState&) { statuses << LiveState(); });
   LoopbackTnc tnc;
   ASSERT_TRUE(Connect(tnc));
   EXPECT_EQ(form().store().RecordCount(), 0u);
@@ -260,14 +258,14 @@ TEST_F(LiveWindowTest, BeaconsArriveFollowTheBrowserSurviveADropAndAreLogged) {
   EXPECT_EQ(Position(), "#30 / 30");
   tnc.Drop();
   ASSERT_TRUE(tnc.WaitForConnection(2));  // retried and accepted again
-  ASSERT_TRUE(QTest::qWaitFor([&] { return LiveState() == "Connected to " + tnc.name(); }, 10000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return LiveState() == "TNC " + tnc.name() + ": connected"; }, 10000));
   std::string part4;
   for (int i = 0; i < 4; ++i) part4 += timed(testing::RxTimeAt(400 + i), 70 + i);
   tnc.Send(part4);
   ASSERT_TRUE(WaitForRecords(34));
   EXPECT_EQ(Position(), "#34 / 34");
-  EXPECT_TRUE(
-      statuses.contains(QStringLiteral("Connection to %1 lost; retrying in 1 s").arg(tnc.name())))
+  EXPECT_TRUE(statuses.contains(QStringLiteral("TNC %1: lost — next try in 1 s").arg(tnc.name())))
       << statuses.join(" / ").toStdString();
 
   // The records, the chart and the display.
@@ -324,11 +322,12 @@ TEST_F(LiveWindowTest, ARefusedConnectionIsRetriedUntilTheTncListens) {
   Action("MnuConnectTnc")->trigger();
   ASSERT_NE(form().liveSession(), nullptr);
   form().liveSession()->SetRetryPauses(20, 80);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return LiveState().contains("retrying"); }, 10000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return LiveState().contains(": refused — next try in"); }, 10000));
 
   QTcpServer tnc;
   ASSERT_TRUE(tnc.listen(QHostAddress::LocalHost, port));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return LiveState().startsWith("Connected to"); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return LiveState().endsWith(": connected"); }, 10000));
 
   // Disconnecting ends the retries for good.
   Action("MnuDisconnect")->trigger();

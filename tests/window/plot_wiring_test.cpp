@@ -33,7 +33,7 @@ TEST(PlotWiringTest, OneWindowFollowsTheLoadAndItsClicksMoveTheBrowser) {
   EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
   const QList<QAction*> menus = w.form->menuBar()->actions();
   ASSERT_EQ(menus.size(), 4);
-  EXPECT_EQ(menus[2]->text(), "View");  // between "TLM File" and "Info"
+  EXPECT_EQ(testing::WithoutMnemonic(menus[2]->text()), "View");  // between "TLM File", "Info"
 
   item->trigger();
   item->trigger();  // the same window again

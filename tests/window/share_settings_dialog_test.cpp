@@ -3,6 +3,7 @@
 // decide, and refuses bad values, and what is no plain file, without touching the file.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include "config/conf.h"
 #include "share/share_fixtures.h"
 #include "support/temp_dirs.h"
+#include "window/controls.h"
 #include "window/share_settings_dialog.h"
 
 namespace tovrik {
@@ -50,8 +52,10 @@ TEST(ShareSettingsDialog, SavesIntoConfKeepingItsOtherLines) {
       dir.Write("conf.ini", "IMAGE_PATH=/home/me/shots/\r\nnorad=1\r\nTNC=h:8001\r\n");
   ShareSettingsDialog dialog(UserFile(conf), ShareSettings{});
   QSignalSpy saved(&dialog, &ShareSettingsDialog::settingsSaved);
+  // Named as the fields are labelled, not by their conf.ini keys.
   EXPECT_EQ(Label(dialog, "missingText"),
-            "Sharing still needs: NORAD, CALLSIGN, LATITUDE, LONGITUDE, SAT_CALLSIGN");
+            "Sharing still needs: Satellite's NORAD number, Satellite's call sign, Your call "
+            "sign, Latitude (north +), Longitude (east +)");
 
   Field(dialog, "sidsUrl")->setText("http://Local.Server:8080/Api/Telemetry/");
   Field(dialog, "norad")->setText("43880");
@@ -82,11 +86,43 @@ TEST(ShareSettingsDialog, ShowsTheSettingsAndMakesTheUsersFolder) {
   EXPECT_EQ(Field(dialog, "norad")->text(), "43880");
   EXPECT_EQ(Field(dialog, "longitude")->text(), "-11.5761");
   EXPECT_EQ(Field(dialog, "sidsUrl")->text(), "");  // the default, shown as the placeholder
-  EXPECT_EQ(Field(dialog, "sidsUrl")->placeholderText(), "https://db.satnogs.org/api/telemetry/");
+  EXPECT_EQ(Field(dialog, "sidsUrl")->placeholderText(),
+            "default: https://db.satnogs.org/api/telemetry/");
   ASSERT_TRUE(dialog.Save());
   EXPECT_EQ(ReadFile(conf),
             "NORAD=43880\nCALLSIGN=DL1ABC\nLATITUDE=48.1372\nLONGITUDE=-11.5761\n"
             "SAT_CALLSIGN=SAT1\n");
+}
+
+// Fault: the grey examples read as values filled in ("43880"), the server's was cut
+// ("https://db.satnog"), and labels could be cut in a narrow face.
+TEST(ShareSettingsDialog, ReadsAsAFormEveryLabelAndHintWhole) {
+  TempDir dir;
+  ShareSettingsDialog dialog(UserFile(dir / "conf.ini"), ShareSettings{});
+  dialog.show();
+  QApplication::processEvents();
+  const struct {
+    const char* field;
+    const char* hint;
+  } hints[] = {
+      {"sidsUrl", "default: https://db.satnogs.org/api/telemetry/"},
+      {"norad", "e.g. 43880"},
+      {"satCallsign", "e.g. SAT1; only its beacons are shared"},
+      {"callsign", "e.g. DL1ABC"},
+      {"latitude", "e.g. 48.1372"},
+      {"longitude", "e.g. -11.5761"},
+  };
+  for (const auto& c : hints) {
+    SCOPED_TRACE(c.field);
+    QLineEdit* edit = Field(dialog, c.field);
+    EXPECT_EQ(edit->placeholderText(), c.hint);
+    EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->placeholderText()), TextRoom(*edit));
+  }
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+    if (label->text().isEmpty() || label->wordWrap() || !label->isVisible()) continue;
+    SCOPED_TRACE(label->text().toStdString());
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+  }
 }
 
 TEST(ShareSettingsDialog, BadValuesAreShownAndNothingIsWritten) {

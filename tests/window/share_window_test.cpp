@@ -1,5 +1,5 @@
 // Sharing live beacons from the window: the check item offered once the settings are
-// complete, and the counts in the title while it shares.
+// complete, and the counts in the station strip while it shares.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -33,11 +33,20 @@ constexpr char kCompleteSettings[] =
     "SIDS_URL=http://127.0.0.1:9/api/telemetry/\n"
     "NORAD=99999\nCALLSIGN=DL1ABC\nLATITUDE=48.1372\nLONGITUDE=-11.5761\nSAT_CALLSIGN=SAT1\n";
 
-// Waits until the title shows the counts of a sharing that has sent nothing yet.
-bool WaitForCountsInTitle(const Form1& form) {
+// Waits until the strip shows the counts of a sharing that has sent nothing yet, and the
+// title says it shares.
+bool WaitForCounts(const Form1& form) {
   const bool shown = QTest::qWaitFor(
-      [&] { return form.windowTitle().endsWith("— shared 0, waiting 0, refused 0"); }, 5000);
-  if (!shown) ADD_FAILURE() << form.windowTitle().toStdString();
+      [&] {
+        return testing::StripText(form, "StationSharing") ==
+                   "Sharing: shared 0, waiting 0, refused 0" &&
+               form.windowTitle() == LiveTitle("sharing");
+      },
+      5000);
+  if (!shown) {
+    ADD_FAILURE() << testing::StripText(form, "StationSharing").toStdString() << " | "
+                  << form.windowTitle().toStdString();
+  }
   return shown;
 }
 
@@ -54,7 +63,7 @@ TEST(ShareWindowTest, TheCheckItemWaitsForCompleteSettings) {
   EXPECT_TRUE(item->isEnabled());
   item->setChecked(true);
   EXPECT_TRUE(complete.form->session().sharing().running());
-  EXPECT_TRUE(WaitForCountsInTitle(*complete.form));
+  EXPECT_TRUE(WaitForCounts(*complete.form));
   item->setChecked(false);
   EXPECT_FALSE(complete.form->session().sharing().running());
   EXPECT_EQ(complete.form->windowTitle(), kForm1Caption.toString());
@@ -98,7 +107,7 @@ TEST(ShareWindowTest, IncompleteSettingsSavedWhileSharingStopItAndSaySo) {
   QAction* item = Child<QAction>(*window.form, "MnuShareLive");
   ASSERT_TRUE(item->isEnabled()) << item->toolTip().toStdString();
   item->setChecked(true);
-  ASSERT_TRUE(WaitForCountsInTitle(*window.form));
+  ASSERT_TRUE(WaitForCounts(*window.form));
 
   ASSERT_TRUE(SaveSharingSettings(*window.form, [](ShareSettingsDialog& dialog) {
     dialog.findChild<QLineEdit*>("callsign")->clear();

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
 
 #include "net/curl_http_client.h"
@@ -38,7 +39,9 @@ std::optional<HostPort> ScriptedAsker::Ask(QWidget* /*parent*/, const HostPort& 
   return answer;
 }
 
-WindowUnderTest::WindowUnderTest(const QString& confIni) {
+WindowUnderTest::WindowUnderTest(const QString& confIni, const QString& stateFile)
+    : windowStateFile(stateFile.isEmpty() ? stateFolder.filePath(QStringLiteral("window-state.ini"))
+                                          : stateFile) {
   if (!confIni.isNull())
     WriteFixture(programFolder, QStringLiteral("conf.ini"), confIni.toStdString());
   auto scripted = std::make_unique<ScriptedChooser>();
@@ -46,7 +49,7 @@ WindowUnderTest::WindowUnderTest(const QString& confIni) {
   auto scriptedAsker = std::make_unique<ScriptedAsker>();
   asker = scriptedAsker.get();
   form = std::make_unique<Form1>(std::move(scripted), std::move(scriptedAsker),
-                                 programFolder.path(), liveLogFolder.path());
+                                 programFolder.path(), liveLogFolder.path(), windowStateFile);
   // Sharing runs its HTTP client in the test's process; the program loads it from its module.
   form->session().sharing().SetHttpClients([](std::string&) { return NewCurlHttpClient(); });
 }
@@ -64,6 +67,21 @@ bool WindowUnderTest::WaitForLoad() {
   if (!form->isLoading()) return false;
   QSignalSpy finished(form.get(), &Form1::loadFinished);
   return finished.wait(60000);
+}
+
+QString StripText(const QWidget& form, const char* name) {
+  const auto* label = form.findChild<QLabel*>(QString::fromLatin1(name));
+  if (label == nullptr) return {};
+  return label->text().endsWith(u'…') ? label->toolTip() : label->text();
+}
+
+QString WithoutMnemonic(const QString& caption) {
+  QString text;
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == u'&' && i + 1 < caption.size()) ++i;
+    text += caption[i];
+  }
+  return text;
 }
 
 MessageBoxSeen AcceptMessageBox(const std::function<void()>& action) {

@@ -67,10 +67,10 @@ class ScriptedAsker : public TncAddressAsker {
   std::vector<HostPort> offered_;
 };
 
-// A window on a fresh program folder, with a chooser and a TNC dialog the test scripts and
-// live logs in a fresh folder.
+// A window on a fresh program folder, with a chooser and a TNC dialog the test scripts, live
+// logs in a fresh folder, and its window-state file `windowStateFile` (by default a fresh one).
 struct WindowUnderTest {
-  explicit WindowUnderTest(const QString& confIni = {});
+  explicit WindowUnderTest(const QString& confIni = {}, const QString& windowStateFile = {});
 
   // Chooses `paths` through the KISS or SatNOGS command and waits for the load to end.
   // Returns false when it did not end in time.
@@ -81,6 +81,8 @@ struct WindowUnderTest {
   QTemporaryDir programFolder;
   QTemporaryDir dataFolder;
   QTemporaryDir liveLogFolder;
+  QTemporaryDir stateFolder;
+  QString windowStateFile;
   ScriptedChooser* chooser;  // owned by the window
   ScriptedAsker* asker;      // owned by the window
   std::unique_ptr<Form1> form;
@@ -99,6 +101,13 @@ MessageBoxSeen AcceptMessageBox(const std::function<void()>& action);
 // The same, answering with the box's button `answer`.
 MessageBoxSeen AnswerMessageBox(const std::function<void()>& action,
                                 QMessageBox::StandardButton answer);
+
+// The whole text of a label of the station strip under the form (a text cut to fit stands
+// whole in its tooltip).
+QString StripText(const QWidget& form, const char* name);
+
+// A menu's caption as the user reads it: "&File" is "File", "R&&D" is "R&D".
+QString WithoutMnemonic(const QString& caption);
 
 // Named children of the window.
 template <typename T>
