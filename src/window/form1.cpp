@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -19,7 +20,9 @@
 #include <QStandardPaths>
 
 #include "about/program_icon.h"
+#include "config/conf.h"
 #include "config/user_folders.h"
+#include "session/archive_keeper.h"
 #include "session/fs_path.h"
 #include "session/live_session.h"
 #include "window/beacon_panel.h"
@@ -59,13 +62,20 @@ QString LiveTitle(const QString& state) {
 
 Form1::Form1(std::unique_ptr<FileChooser> chooser, const QString& programFolder, QWidget* parent)
     : Form1(std::move(chooser), std::make_unique<DialogTncAddressAsker>(), programFolder,
-            FromFsPath(UserDataFolder()), parent) {}
+            FromFsPath(UserDataFolder()), parent) {
+  // The program keeps the archive in the user's data folder, through its module.
+  std::vector<std::string> warnings;
+  auto keeper = KeeperFromConf(ToFsPath(programFolder), UserDataFolder(), warnings);
+  if (keeper) session_->EnableArchive(keeper.release());
+  if (!warnings.empty()) statusLine_->Show(QString::fromStdString(warnings.front()));
+}
 
 Form1::Form1(std::unique_ptr<FileChooser> chooser, std::unique_ptr<TncAddressAsker> asker,
              const QString& programFolder, const QString& liveLogFolder, QWidget* parent)
     : QMainWindow(parent),
       chooser_(std::move(chooser)),
       asker_(std::move(asker)),
+      rangeAsker_(std::make_unique<DialogArchiveRangeAsker>()),
       session_(new LoadSession(liveLogFolder, this)),
       decimalSeparator_(QLocale().decimalPoint()) {
   setObjectName(QStringLiteral("Form1"));
@@ -139,6 +149,7 @@ void Form1::ConnectParts() {
   connect(menu_->openKissLog, &QAction::triggered, this, [this] { StartLoad(LoadKind::kKiss); });
   connect(menu_->openSatnogsCsv, &QAction::triggered, this,
           [this] { StartLoad(LoadKind::kSatnogs); });
+  connect(menu_->openArchive, &QAction::triggered, this, &Form1::OnOpenArchive);
   connect(menu_->connectTnc, &QAction::triggered, this, &Form1::OnConnectTnc);
   connect(menu_->disconnectTnc, &QAction::triggered, session_, &LoadSession::Disconnect);
   connect(menu_->exit, &QAction::triggered, this, &Form1::OnExit);
@@ -215,8 +226,8 @@ void Form1::OnRecordsReplaced() {
 }
 
 void Form1::OnBusyChanged(bool busy) {
-  for (QAction* action :
-       {menu_->openKissLog, menu_->openSatnogsCsv, menu_->writeCsvFile, menu_->writeReportFile}) {
+  for (QAction* action : {menu_->openKissLog, menu_->openSatnogsCsv, menu_->openArchive,
+                          menu_->writeCsvFile, menu_->writeReportFile}) {
     action->setEnabled(!busy);
   }
   screenshotButton_->setEnabled(!busy);
@@ -278,6 +289,25 @@ void Form1::OnConnectTnc() {
   tncAddress_ = *address;
   QString error;
   if (!session_->Connect(*address, &error)) statusLine_->Show(error);  // the shown load stays
+}
+
+void Form1::OnOpenArchive() {
+  if (isLoading()) return;
+  ArchiveKeeper* archive = session_->archive();
+  if (archive == nullptr) {
+    statusLine_->Show(QStringLiteral("the archive is off (ARCHIVE=off in conf.ini)"));
+    return;
+  }
+  ArchiveOverview overview;
+  ArchiveError error;
+  if (!archive->Overview(overview, error)) {
+    statusLine_->Show(QString::fromStdString(error.text));
+    return;
+  }
+  const auto range =
+      rangeAsker_->Ask(this, overview, QDateTime::currentDateTimeUtc().toMSecsSinceEpoch());
+  if (!range || !MayEndLiveSession()) return;
+  session_->LoadArchive(*range);
 }
 
 void Form1::UpdateTitle() {

@@ -14,6 +14,7 @@
 #include "base/host_port.h"
 #include "session/load_session.h"
 #include "window/file_chooser.h"
+#include "window/open_from_archive_dialog.h"
 #include "window/tnc_address_dialog.h"
 
 class QPushButton;
@@ -79,6 +80,10 @@ class Form1 : public QMainWindow {
   void ChooseChannel(int index);
   // The record at the browser position into the beacon panel; nothing when there is none.
   void ShowRecord();
+  // "Open from Archive..." asks for its range through `asker` from now on.
+  void SetArchiveRangeAsker(std::unique_ptr<ArchiveRangeAsker> asker) {
+    rangeAsker_ = std::move(asker);
+  }
 
  signals:
   // A load has finished and the window shows its records.
@@ -95,10 +100,12 @@ class Form1 : public QMainWindow {
   void UpdateTitle();
 
   void OnConnectTnc();
+  void OnOpenArchive();
   void OnExit();
 
   std::unique_ptr<FileChooser> chooser_;
   std::unique_ptr<TncAddressAsker> asker_;
+  std::unique_ptr<ArchiveRangeAsker> rangeAsker_;
   LoadSession* session_;
   HostPort tncAddress_;
   int currentChannel_ = 0;
