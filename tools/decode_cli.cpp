@@ -5,9 +5,11 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <vector>
 
+#include "archive_cli.h"
 #include "base/atomic_file.h"
 #include "base/errno_text.h"
 #include "base/output_checks.h"
@@ -35,7 +37,40 @@ struct Options {
   bool help = false;
   bool version = false;
   ShareCliOptions share;
+  ArchiveCliOptions archive;
 };
+
+// The value of a sharing flag, if given: --callsign also names our station in the archive.
+std::optional<std::string> FlagValue(const ShareCliOptions& share, std::string_view key) {
+  std::optional<std::string> value;
+  for (const auto& [flag, text] : share.flags) {
+    if (flag == key) value = text;
+  }
+  return value;
+}
+
+// The archive's commands with the rest of the command line; false with the usage error.
+bool CheckArchiveOptions(const Options& options, std::string& error) {
+  const ArchiveCliOptions& a = options.archive;
+  if (a.noArchive && (a.archive || a.import || a.fromArchive || a.syncUrl)) {
+    error = "--no-archive goes with none of --archive, --import, --from-archive, --sync";
+  } else if (a.range() && !a.fromArchive) {
+    error = "--since and --until go with --from-archive";
+  } else if (a.fromArchive && (!options.files.empty() || options.connect || options.share.any() ||
+                               a.import || a.archive || a.syncUrl || options.format)) {
+    error = "--from-archive reads the archive only: no files, --connect, --share or --sync";
+  } else if (a.import && (options.connect || options.share.any() || options.output ||
+                          options.full || options.unique || options.files.empty())) {
+    error = "--import FILE... archives files and writes no CSV (no -o, --full, --unique)";
+  } else if (a.syncUrl && !a.import &&
+             (options.connect || options.share.any() || !options.files.empty() || options.output ||
+              options.full || options.unique)) {
+    error = "--sync URL goes alone, or after --import FILE...";
+  } else {
+    return true;
+  }
+  return false;
+}
 
 bool ParseArguments(std::span<const std::string> args, Options& options, std::string& error) {
   bool onlyFiles = false;
@@ -97,10 +132,17 @@ bool ParseArguments(std::span<const std::string> args, Options& options, std::st
     } else if (const auto taken = TakeShareOption(args, i, options.share, error);
                taken != OptionTaken::kNo) {
       if (taken == OptionTaken::kError) return false;
+    } else if (const auto archived = TakeArchiveOption(args, i, options.archive, error);
+               archived != OptionTaken::kNo) {
+      if (archived == OptionTaken::kError) return false;
     } else {
       error = "unknown option '" + arg + "'";
       return false;
     }
+  }
+  if (!CheckArchiveOptions(options, error)) return false;
+  if (options.archive.fromArchive || (options.archive.syncUrl && !options.archive.import)) {
+    return true;
   }
   if (options.share.any() && !options.share.share) {
     error = "--dry-run and the sharing settings go with --share";
@@ -143,14 +185,17 @@ bool ParseArguments(std::span<const std::string> args, Options& options, std::st
 // is emptied after every piece, so the whole load is never held at once.
 class StreamingDecode {
  public:
-  StreamingDecode(const Options& options, const CsvOptions& csv, std::FILE* err)
-      : options_(options), lines_(csv), err_(err), header_(CsvHeader(csv)) {}
+  // `archived` holds the new beacons each file gave the archive, when it was archived.
+  StreamingDecode(const Options& options, const CsvOptions& csv, std::FILE* err,
+                  const std::map<std::size_t, std::uint64_t>* archived = nullptr)
+      : options_(options), lines_(csv), err_(err), header_(CsvHeader(csv)), archived_(archived) {}
 
   // Returns false when no input could be read at all.
   bool Run(const std::function<bool(std::string_view)>& write) {
     write_ = &write;
     writeFailed_ = !write(header_);
-    for (const std::string& file : options_.files) {
+    for (std::size_t index = 0; index < options_.files.size(); ++index) {
+      const std::string& file = options_.files[index];
       const InputKind format = options_.format.value_or(InputKindOfName(file));
       const ReadResult result =
           format == InputKind::kSatnogs
@@ -167,6 +212,12 @@ class StreamingDecode {
       }
       std::fprintf(err_, "tovrik-decode: %s: %llu beacons", file.c_str(),
                    static_cast<unsigned long long>(result.beacons));
+      if (archived_ != nullptr) {
+        if (const auto added = archived_->find(index); added != archived_->end()) {
+          std::fprintf(err_, ", %llu new in the archive",
+                       static_cast<unsigned long long>(added->second));
+        }
+      }
       if (result.droppedFrames > 0) {
         std::fprintf(err_, " (%llu frames too long to read were skipped)",
                      static_cast<unsigned long long>(result.droppedFrames));
@@ -218,6 +269,7 @@ class StreamingDecode {
   std::string header_;
   CsvBuffer buffer_;
   LoadState state_;
+  const std::map<std::size_t, std::uint64_t>* archived_;
   const std::function<bool(std::string_view)>* write_ = nullptr;
   int readable_ = 0;
   bool failed_ = false;
@@ -227,7 +279,7 @@ class StreamingDecode {
 
 // Prints one line per beacon as it arrives, until stopped or the output fails.
 int RunLive(const HostPort& address, const CsvOptions& csv, std::FILE* out, std::FILE* err,
-            const std::function<bool()>& stopRequested, LiveShare* share) {
+            const std::function<bool()>& stopRequested, LiveShare* share, BeaconSink* archive) {
   int writeError = 0;  // errno of the first failed write
   const auto write = [out, &writeError](std::string_view text) {
     errno = 0;
@@ -240,6 +292,7 @@ int RunLive(const HostPort& address, const CsvOptions& csv, std::FILE* out, std:
   LoadState state;
   KissStreamDecoder decoder(state, UtcNowText);
   if (share != nullptr) decoder.AddSink(*share);  // spooled before printed
+  if (archive != nullptr) decoder.AddSink(*archive);
   CsvLineWriter lines(csv);
   std::string text;
   int status = 0;
@@ -264,6 +317,41 @@ int RunLive(const HostPort& address, const CsvOptions& csv, std::FILE* out, std:
   return status;
 }
 
+// Writes the CSV of a range of the archive to standard output or to -o PATH.
+int RunFromArchive(const Options& options, const CsvOptions& csv, CliArchive& archive,
+                   std::FILE* out, std::FILE* err) {
+  std::uint64_t beacons = 0;
+  if (!options.output || *options.output == "-") {
+    const std::function<bool(std::string_view)> write = [out](std::string_view text) {
+      return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    };
+    const int status = archive.WriteRange(csv, options.unique, write, beacons);
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+      std::fprintf(err, "tovrik-decode: standard output could not be written\n");
+      return 1;
+    }
+    return status;
+  }
+  const std::filesystem::path target = *options.output;
+  int status = 0;
+  const WriteResult written = WriteFileAtomicallyUnless(
+      target,
+      [&](const auto& write) {
+        status = archive.WriteRange(csv, options.unique, write, beacons);
+        return status == 0;
+      },
+      SpecialFiles::kWriteInto);
+  if (!written.ok && written.error != kAbandonedError) {
+    std::fprintf(err, "tovrik-decode: %s could not be written: %s\n", target.c_str(),
+                 written.error.c_str());
+    return 1;
+  }
+  if (!written.ok) return status != 0 ? status : 1;
+  std::fprintf(err, "%s has been written (%llu beacons)\n", target.c_str(),
+               static_cast<unsigned long long>(beacons));
+  return 0;
+}
+
 }  // namespace
 
 int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
@@ -280,6 +368,7 @@ int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
   if (options.help) {
     std::fwrite(kDecodeUsage.data(), 1, kDecodeUsage.size(), out);
     std::fwrite(kShareUsage.data(), 1, kShareUsage.size(), out);
+    std::fwrite(kArchiveUsage.data(), 1, kArchiveUsage.size(), out);
     return 0;
   }
   CsvOptions csv;
@@ -287,13 +376,27 @@ int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
   csv.decimalSeparator = std::string(decimalSeparator);
   if (options.share.onWaiting())
     return RunShareWaiting(options.share, http, out, err, stopRequested);
+  const ArchiveCliOptions& archiveOptions = options.archive;
+  CliArchive archive(archiveOptions, FlagValue(options.share, "CALLSIGN"), err);
+  if (archiveOptions.fromArchive) return RunFromArchive(options, csv, archive, out, err);
+  if (archiveOptions.import) {
+    std::map<std::size_t, std::uint64_t> added;
+    const bool imported = archive.Import(options.files, options.format, added, true);
+    const int synced = archiveOptions.syncUrl ? archive.Sync(*archiveOptions.syncUrl) : 0;
+    return imported && synced == 0 ? 0 : 1;
+  }
+  if (archiveOptions.syncUrl) return archive.Sync(*archiveOptions.syncUrl);
   if (options.connect) {
     std::unique_ptr<LiveShare> share;
     int status = 0;
     if (options.share.share && !(share = LiveShare::Start(options.share, http, err, status))) {
       return status;
     }
-    status = RunLive(*options.connect, csv, out, err, stopRequested, share.get());
+    std::unique_ptr<BeaconSink> archiving;
+    if (archive.onByDefault() || archiveOptions.archive) {
+      archiving = archive.LiveSink(*options.connect);
+    }
+    status = RunLive(*options.connect, csv, out, err, stopRequested, share.get(), archiving.get());
     const int shareStatus = share ? share->Finish() : 0;
     return status != 0 ? status : shareStatus;
   }
@@ -302,8 +405,15 @@ int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
                          out, err, stopRequested);
   }
 
-  StreamingDecode decode(options, csv, err);
+  // A conversion archives its files only when asked to: scripts that convert files must not
+  // grow a database by surprise.
+  std::map<std::size_t, std::uint64_t> archived;
+  const auto archiveFiles = [&] {
+    if (archiveOptions.archive) archive.Import(options.files, options.format, archived, false);
+  };
+  StreamingDecode decode(options, csv, err, archiveOptions.archive ? &archived : nullptr);
   if (options.output == "-") {
+    archiveFiles();
     const std::function<bool(std::string_view)> write = [out](std::string_view text) {
       return std::fwrite(text.data(), 1, text.size(), out) == text.size();
     };
@@ -323,6 +433,7 @@ int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
                  target.c_str());
     return 1;
   }
+  archiveFiles();
   // A device or pipe named with -o ("/dev/stdout", a FIFO) is written into; the name made
   // beside the input must be a plain file or a new one.
   const SpecialFiles special = options.output ? SpecialFiles::kWriteInto : SpecialFiles::kRefuse;

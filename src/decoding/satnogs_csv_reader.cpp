@@ -40,10 +40,8 @@ bool HoldsBeacon(std::string_view hex) noexcept {
   return RoundHalfEven(static_cast<double>(hex.size()) / 2) == kBeaconLength;
 }
 
-// Decodes a line whose hex field holds a beacon; its receive time is the line's first 19
-// characters.
-void DecodeLineInto(std::string_view line, std::string_view hex, TelemetryRecord& record) {
-  std::array<std::uint8_t, kBeaconLength> frame;
+// The bytes of a hex field that holds a beacon.
+void FrameOfHex(std::string_view hex, std::span<std::uint8_t, kBeaconLength> frame) noexcept {
   for (std::size_t i = 0; i < kBeaconLength; ++i) {
     const std::string_view pair = hex.substr(2 * i, 2);  // a lone last digit stands alone
     const int hi = kHexDigit[static_cast<unsigned char>(pair[0])];
@@ -51,6 +49,13 @@ void DecodeLineInto(std::string_view line, std::string_view hex, TelemetryRecord
     frame[i] = (hi | lo) >= 0 ? static_cast<std::uint8_t>(hi << 4 | lo)
                               : static_cast<std::uint8_t>(HexVal(pair));
   }
+}
+
+// Decodes a line whose hex field holds a beacon; its receive time is the line's first 19
+// characters.
+void DecodeLineInto(std::string_view line, std::string_view hex, TelemetryRecord& record) {
+  std::array<std::uint8_t, kBeaconLength> frame;
+  FrameOfHex(hex, frame);
   DecodeBeaconInto(frame, line.substr(0, kTimeLength), record);
 }
 
@@ -161,6 +166,14 @@ std::string_view SatnogsObserver(std::string_view line) noexcept {
     rest = rest.substr(0, bar);
   }
   return {};
+}
+
+bool SatnogsLineFrame(std::string_view line,
+                      std::span<std::uint8_t, kBeaconLength> frame) noexcept {
+  const std::string_view hex = SatnogsHexField(line);
+  if (!HoldsBeacon(hex)) return false;
+  FrameOfHex(hex, frame);
+  return true;
 }
 
 bool HandleSatnogsLine(std::string_view line, LoadState& state) {

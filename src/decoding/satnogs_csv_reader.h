@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string_view>
+
+#include "decoding/beacon_decoder.h"
 
 #include "decoding/load_state.h"
 #include "decoding/read_result.h"
@@ -18,6 +21,10 @@ std::string_view SatnogsHexField(std::string_view line) noexcept;
 // The station that received a line's frame: the last non-empty "|" field after the hex
 // field, trimmed of blanks ("...|HEX|0|DL1ABC-JN58" -> "DL1ABC-JN58"); empty when none.
 std::string_view SatnogsObserver(std::string_view line) noexcept;
+
+// The 46 bytes of a line's frame when its hex field holds a beacon (91 to 93 digits, two a
+// byte, a lone last digit standing alone), as the line's record is decoded from them.
+bool SatnogsLineFrame(std::string_view line, std::span<std::uint8_t, kBeaconLength> frame) noexcept;
 
 // Works one line (without its line end) into the load: LastRxTime = its first 19
 // characters; a hex field of 91 to 93 digits (46 bytes, halves to even) is decoded, its

@@ -1,15 +1,18 @@
 // The load session: see load_session.h.
 #include "session/load_session.h"
 
+#include <QDir>
 #include <algorithm>
 #include <utility>
 
+#include "archive/archive_import.h"
 #include "base/atomic_file.h"
 #include "base/number_format.h"
 #include "decoding/channels.h"
 #include "export/csv_export.h"
 #include "export/output_naming.h"
 #include "export/tlm_report.h"
+#include "session/archive_keeper.h"
 #include "session/beacon_sharing.h"
 #include "session/fs_path.h"
 #include "session/live_session.h"
@@ -35,12 +38,54 @@ LoadSession::LoadSession(QString liveLogFolder, QObject* parent)
 
 LoadSession::~LoadSession() { StopAll(); }
 
-bool LoadSession::isLoading() const { return loader_->running(); }
+bool LoadSession::isLoading() const { return loader_->running() || readingArchive_; }
+
+void LoadSession::EnableArchive(ArchiveKeeper* keeper) {
+  archive_ = keeper;
+  archive_->setParent(this);
+  connect(archive_, &ArchiveKeeper::message, this,
+          [this](const QString& text) { emit statusChanged(text, {}); });
+  connect(archive_, &ArchiveKeeper::rangeRead, this, &LoadSession::OnArchiveRead);
+}
+
+bool LoadSession::LoadArchive(const ArchiveRange& range) {
+  if (archive_ == nullptr || isLoading()) return false;
+  Disconnect();
+  BeginLoad({}, LoadKind::kKiss);
+  readingArchive_ = true;
+  archive_->ReadRange(range);
+  emit statusChanged(QStringLiteral("reading the archive"), {});
+  emit busyChanged(true);
+  emit recordsReplaced();
+  return true;
+}
+
+void LoadSession::OnArchiveRead(const std::shared_ptr<ArchiveReadOutcome>& outcome) {
+  if (!readingArchive_) return;
+  readingArchive_ = false;
+  emit busyChanged(false);
+  if (outcome->error) {
+    store_ = LoadState{};
+    currentFile_.clear();
+    emit statusChanged(QString::fromStdString(outcome->error.text), {});
+  } else {
+    store_ = std::move(outcome->load.state);
+    // The exports and the screenshot are named after it, in the user's data folder.
+    const ArchiveLoadDates dates = DatesOf(outcome->load, outcome->range);
+    currentFile_ = QDir(liveLogFolder_).filePath(QString::fromStdString(ArchiveLoadName(dates)));
+    files_ = {currentFile_};
+    emit statusChanged(QString::fromStdString(ArchiveLoadText(dates, store_.RecordCount())),
+                       FromFsPath(archive_->file()));
+  }
+  emit recordsReplaced();
+  emit loadFinished();
+}
 
 bool LoadSession::Load(const QStringList& paths, const QList<LoadKind>& kinds) {
   if (paths.isEmpty() || paths.size() != kinds.size() || isLoading()) return false;
   Disconnect();
   BeginLoad(paths, kinds.back());
+  kinds_ = kinds;
   loader_->Start(files_, kinds);
   emit busyChanged(true);
   emit recordsReplaced();
@@ -69,6 +114,14 @@ void LoadSession::OnLoadFinished() {
   emit statusChanged(summary.text, summary.detail);
   emit recordsReplaced();
   emit loadFinished();
+  // Archived once shown, in the background: the same files, read again in the same order.
+  if (archive_ != nullptr) {
+    std::vector<ImportInput> inputs;
+    for (qsizetype i = 0; i < files_.size() && i < kinds_.size(); ++i) {
+      inputs.push_back({ToFsPath(files_[i]), kinds_[i]});
+    }
+    archive_->ArchiveFiles(std::move(inputs));
+  }
 }
 
 bool LoadSession::Connect(const HostPort& address, QString* error) {
@@ -84,6 +137,9 @@ bool LoadSession::Connect(const HostPort& address, QString* error) {
   }
   live_ = session;
   live_->AddSink(*sharing_);  // spooled before it is shown
+  if (archive_ != nullptr && (liveArchive_ = archive_->StartLive(address))) {
+    live_->AddSink(*liveArchive_);
+  }
   connect(live_, &LiveSession::recordsDecoded, this, [this](const RecordStore& records) {
     const auto first = static_cast<qsizetype>(store_.RecordCount());
     store_.Records.insert(store_.Records.end(), records.begin(), records.end());
@@ -104,6 +160,8 @@ void LoadSession::Disconnect() {
   if (live_ == nullptr) return;
   LiveSession* session = std::exchange(live_, nullptr);
   session->Stop();
+  // Written in the background; the session, stopped, hands it nothing more.
+  if (liveArchive_) archive_->Retire(std::move(liveArchive_));
   session->deleteLater();
   emit liveChanged(false);
 }
@@ -112,6 +170,7 @@ void LoadSession::StopAll() {
   Disconnect();
   sharing_->Stop();
   loader_->Stop();
+  readingArchive_ = false;
 }
 
 bool LoadSession::IsOneOfTheFiles(const QString& path) const {

@@ -8,8 +8,10 @@
 #include <QString>
 #include <QStringList>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
+#include "archive/archive.h"
 #include "base/host_port.h"
 #include "decoding/load_state.h"
 #include "session/load_plan.h"
@@ -17,9 +19,12 @@
 
 namespace tovrik {
 
+class ArchiveKeeper;
 class BeaconSharing;
+class LiveArchive;
 class Loader;
 class LiveSession;
+struct ArchiveReadOutcome;
 struct OutputStatus;
 
 class LoadSession : public QObject {
@@ -38,12 +43,17 @@ class LoadSession : public QObject {
   const QStringList& files() const { return files_; }
   // The kind of the load's last file: it decides the channel chosen when the load is in.
   LoadKind lastKind() const { return lastKind_; }
-  // True while a load runs: loads and exports do not start then.
+  // True while a load runs (from files or from the archive): loads and exports do not start
+  // then.
   bool isLoading() const;
   // The live session while one runs, else null.
   LiveSession* liveSession() const { return live_; }
   // Sharing of live beacons with a SiDS server, off until started.
   BeaconSharing& sharing() const { return *sharing_; }
+  // The archive, when one is kept: every load shown and every live session go into it.
+  ArchiveKeeper* archive() const { return archive_; }
+  // Keeps the archive from now on (the session takes `keeper` as its child).
+  void EnableArchive(ArchiveKeeper* keeper);
 
   // Reads `paths`, each with the reader of its kind, on a worker thread; a live session
   // ends first. False, doing nothing, when there are no paths or a load runs.
@@ -54,6 +64,10 @@ class LoadSession : public QObject {
   bool Connect(const HostPort& address, QString* error);
   // Ends the live session, if one runs; its records stay.
   void Disconnect();
+  // Reads the beacons of `range` from the archive as one load, once the loads before it are
+  // archived; a live session ends first. False, doing nothing, without an archive or while a
+  // load runs.
+  bool LoadArchive(const ArchiveRange& range);
   // Ends whatever runs: the live session and a load (whose records are dropped).
   void StopAll();
 
@@ -89,6 +103,7 @@ class LoadSession : public QObject {
 
  private:
   void BeginLoad(QStringList files, LoadKind lastKind);
+  void OnArchiveRead(const std::shared_ptr<ArchiveReadOutcome>& outcome);
   bool CanExport();
   void OnLoadFinished();
   bool ReplacesAnInput(const std::filesystem::path& output);
@@ -98,6 +113,10 @@ class LoadSession : public QObject {
   Loader* loader_;
   LiveSession* live_ = nullptr;  // owned as a child while it runs
   BeaconSharing* sharing_;
+  ArchiveKeeper* archive_ = nullptr;
+  std::unique_ptr<LiveArchive> liveArchive_;  // the live session's, while one runs
+  bool readingArchive_ = false;
+  QList<LoadKind> kinds_;  // of files_, for the archive
   LoadState store_;
   QString currentFile_;
   QStringList files_;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -20,8 +21,10 @@
 #include <QVBoxLayout>
 
 #include "about/program_icon.h"
+#include "config/conf.h"
 #include "config/user_folders.h"
 #include "session/beacon_sharing.h"
+#include "session/archive_keeper.h"
 #include "session/fs_path.h"
 #include "session/live_session.h"
 #include "session/window_state.h"
@@ -75,7 +78,13 @@ QString QuitWhileWaitingQuestion(quint64 waiting) {
 
 Form1::Form1(std::unique_ptr<FileChooser> chooser, const QString& programFolder, QWidget* parent)
     : Form1(std::move(chooser), std::make_unique<DialogTncAddressAsker>(), programFolder,
-            FromFsPath(UserDataFolder()), WindowStateFile(), parent) {}
+            FromFsPath(UserDataFolder()), WindowStateFile(), parent) {
+  // The program keeps the archive in the user's data folder, through its module.
+  std::vector<std::string> warnings;
+  auto keeper = KeeperFromConf(ToFsPath(programFolder), UserDataFolder(), warnings);
+  if (keeper) session_->EnableArchive(keeper.release());
+  if (!warnings.empty()) statusLine_->Show(QString::fromStdString(warnings.front()));
+}
 
 Form1::Form1(std::unique_ptr<FileChooser> chooser, std::unique_ptr<TncAddressAsker> asker,
              const QString& programFolder, const QString& liveLogFolder,
@@ -83,6 +92,7 @@ Form1::Form1(std::unique_ptr<FileChooser> chooser, std::unique_ptr<TncAddressAsk
     : QMainWindow(parent),
       chooser_(std::move(chooser)),
       asker_(std::move(asker)),
+      rangeAsker_(std::make_unique<DialogArchiveRangeAsker>()),
       session_(new LoadSession(liveLogFolder, this)),
       decimalSeparator_(QLocale().decimalPoint()),
       memory_(windowStateFile) {
@@ -167,6 +177,7 @@ void Form1::ConnectParts() {
   connect(menu_->openKissLog, &QAction::triggered, this, [this] { StartLoad(LoadKind::kKiss); });
   connect(menu_->openSatnogsCsv, &QAction::triggered, this,
           [this] { StartLoad(LoadKind::kSatnogs); });
+  connect(menu_->openArchive, &QAction::triggered, this, &Form1::OnOpenArchive);
   connect(menu_->connectTnc, &QAction::triggered, this, &Form1::OnConnectTnc);
   connect(menu_->disconnectTnc, &QAction::triggered, session_, &LoadSession::Disconnect);
   connect(menu_->exit, &QAction::triggered, this, &Form1::OnExit);
@@ -244,8 +255,8 @@ void Form1::OnRecordsReplaced() {
 }
 
 void Form1::OnBusyChanged(bool busy) {
-  for (QAction* action :
-       {menu_->openKissLog, menu_->openSatnogsCsv, menu_->writeCsvFile, menu_->writeReportFile}) {
+  for (QAction* action : {menu_->openKissLog, menu_->openSatnogsCsv, menu_->openArchive,
+                          menu_->writeCsvFile, menu_->writeReportFile}) {
     action->setEnabled(!busy);
   }
   screenshotButton_->setEnabled(!busy);
@@ -338,6 +349,25 @@ void Form1::OfferToResume(bool withLive) {
   }
   if (resumeSharing) menu_->shareLive->setChecked(true);  // sends what waits at once
   if (resumeLive) ConnectTo(*last.tnc);
+}
+
+void Form1::OnOpenArchive() {
+  if (isLoading()) return;
+  ArchiveKeeper* archive = session_->archive();
+  if (archive == nullptr) {
+    statusLine_->Show(QStringLiteral("the archive is off (ARCHIVE=off in conf.ini)"));
+    return;
+  }
+  ArchiveOverview overview;
+  ArchiveError error;
+  if (!archive->Overview(overview, error)) {
+    statusLine_->Show(QString::fromStdString(error.text));
+    return;
+  }
+  const auto range =
+      rangeAsker_->Ask(this, overview, QDateTime::currentDateTimeUtc().toMSecsSinceEpoch());
+  if (!range || !MayEndLiveSession()) return;
+  session_->LoadArchive(*range);
 }
 
 void Form1::UpdateTitle() {

@@ -15,6 +15,7 @@
 #include "session/load_session.h"
 #include "window/file_chooser.h"
 #include "window/station_memory.h"
+#include "window/open_from_archive_dialog.h"
 #include "window/tnc_address_dialog.h"
 
 class QPushButton;
@@ -91,6 +92,10 @@ class Form1 : public QMainWindow {
   // `withLive`) the live session from the remembered TNC. Sharing then sends what waits in
   // the spool at once, live session or not.
   void OfferToResume(bool withLive);
+  // "Open from Archive..." asks for its range through `asker` from now on.
+  void SetArchiveRangeAsker(std::unique_ptr<ArchiveRangeAsker> asker) {
+    rangeAsker_ = std::move(asker);
+  }
 
  signals:
   // A load has finished and the window shows its records.
@@ -108,6 +113,7 @@ class Form1 : public QMainWindow {
 
   void OnConnectTnc();
   void ConnectTo(const HostPort& address);
+  void OnOpenArchive();
   void OnExit();
   // Whether the program may end: asks when beacons still wait for the server.
   bool MayQuit();
@@ -117,6 +123,7 @@ class Form1 : public QMainWindow {
 
   std::unique_ptr<FileChooser> chooser_;
   std::unique_ptr<TncAddressAsker> asker_;
+  std::unique_ptr<ArchiveRangeAsker> rangeAsker_;
   LoadSession* session_;
   HostPort tncAddress_;
   int currentChannel_ = 0;

@@ -289,8 +289,8 @@ TEST_F(ShareCli, LiveDryRunPrintsTheRequestsBesideTheCsv) {
   int status = -1;
   std::thread run([&] {
     status = RunDecode(
-        Args({"--connect", tnc.address(), "--share", "--dry-run"}, Station()), out, err, ".",
-        [&] { return stop.load(); }, testing::InProcessHttp());
+        Args({"--no-archive", "--connect", tnc.address(), "--share", "--dry-run"}, Station()), out,
+        err, ".", [&] { return stop.load(); }, testing::InProcessHttp());
   });
   testing::WaitFor([&] { return LineCount(out) == 3; });
   stop = true;
@@ -365,7 +365,8 @@ TEST_F(ShareCli, KilledInTheMiddleOfALiveSessionTheRestartDeliversTheRest) {
            : index % 37 == 7 ? SidsAction::kDrop
                              : SidsAction::kAccept;
   });
-  const auto args = Args({"--connect", tnc.address(), "--share"}, Station(server.url()));
+  const auto args =
+      Args({"--no-archive", "--connect", tnc.address(), "--share"}, Station(server.url()));
   {
     Child first(args, dir_ / "out1.txt", dir_ / "err1.txt");
     ASSERT_TRUE(testing::WaitFor([&] {

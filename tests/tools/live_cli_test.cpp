@@ -112,7 +112,8 @@ TEST(DecodeCliLive, PrintsBeaconsAsTheyArriveAndReconnects) {
   std::FILE* err = std::tmpfile();
   int status = -1;
   std::thread decoder([&] {
-    const std::vector<std::string> args{"--connect", "127.0.0.1:" + std::to_string(tnc.port())};
+    const std::vector<std::string> args{"--no-archive", "--connect",
+                                        "127.0.0.1:" + std::to_string(tnc.port())};
     status = RunDecode(args, out, err, ".", [&] { return done.load(); });
   });
   // Wait for the five lines (bounded, so a fault fails the test rather than hanging it).
@@ -242,8 +243,9 @@ TEST(DecodeCliLive, AFailingOutputIsReportedAndEndsTheSession) {
     const auto started = std::chrono::steady_clock::now();
     std::atomic<bool> timedOut = false;
     const int status = RunDecode(
-        std::vector<std::string>{"--connect", "127.0.0.1:" + std::to_string(tnc.port())}, c.out,
-        err, ".", [&] {
+        std::vector<std::string>{"--no-archive", "--connect",
+                                 "127.0.0.1:" + std::to_string(tnc.port())},
+        c.out, err, ".", [&] {
           timedOut = std::chrono::steady_clock::now() - started > std::chrono::seconds(20);
           return timedOut.load();
         });
@@ -282,8 +284,9 @@ TEST(DecodeCliLive, FramesOfASecondChannelDecodeAsFromTheLog) {
   std::FILE* err = std::tmpfile();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   const int status = RunDecode(
-      std::vector<std::string>{"--connect", "127.0.0.1:" + std::to_string(tnc.port())}, out, err,
-      ".",
+      std::vector<std::string>{"--no-archive", "--connect",
+                               "127.0.0.1:" + std::to_string(tnc.port())},
+      out, err, ".",
       [&] { return Contents(out) == fromLog.out || std::chrono::steady_clock::now() > deadline; });
   release = true;
   EXPECT_EQ(status, 0);
