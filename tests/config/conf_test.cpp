@@ -15,6 +15,7 @@
 #include "config/conf.h"
 #include "config/conf_file.h"
 #include "config/user_folders.h"
+#include "config/window_state_file.h"
 #include "support/temp_dirs.h"
 
 namespace tovrik {
@@ -198,6 +199,12 @@ TEST(UserFolders, FollowTheXdgRules) {
     EXPECT_EQ(UserConfigFile(), c.configFile);
     EXPECT_EQ(UserDataFolder(), c.dataFolder);
     EXPECT_EQ(ProgramConfFiles("/opt/tovrik").user, c.configFile);
+    // The window state lies beside conf.ini, never in it.
+    const fs::path state = UserWindowStateFile();
+    EXPECT_EQ(state.empty() ? "" : (state.parent_path() / "conf.ini").string(), c.configFile);
+    if (!state.empty()) {
+      EXPECT_EQ(state.filename(), "window-state.ini");
+    }
   }
   EXPECT_EQ(ProgramConfFiles("/opt/tovrik").beside, "/opt/tovrik/conf.ini");
   EXPECT_EQ(ProgramConfFiles("").beside, "");
