@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/utc_time.h"
 #include "decoding/load_state.h"
@@ -45,6 +46,18 @@ inline void AddMission(LoadState& state, std::size_t count) {
       record.Values.raw[c] = static_cast<std::uint8_t>(std::clamp(raw, 0.0, 255.0));
     }
     state.Records.push_back(record);
+  }
+}
+
+// Each pass of the mission as heard by one of `stations` SatNOGS observers in turn: the
+// plot draws each in its colour with merging off.
+inline void SpreadOverStations(LoadState& state, int stations) {
+  std::vector<std::uint16_t> indices;
+  for (int s = 0; s < stations; ++s) {
+    indices.push_back(state.stations.IndexOf("Station-" + std::to_string(s + 1)));
+  }
+  for (std::size_t i = 0; i < state.Records.size(); ++i) {
+    state.Records[i].SetStation(indices[(i / kBeaconsPerPass) % indices.size()]);
   }
 }
 

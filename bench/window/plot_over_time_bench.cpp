@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -17,21 +18,49 @@ namespace {
 
 using tovrik::PlotOverTimeWindow;
 
-const tovrik::LoadState& Mission(std::size_t count) {
-  static std::map<std::size_t, std::unique_ptr<tovrik::LoadState>> missions;
-  auto& state = missions[count];
+// What the window is asked to draw besides the plain plots: range(1) of a benchmark.
+enum Extras : std::int64_t {
+  kPlain = 0,
+  // Limits on every channel, the seven channels overlaid, merging off and the passes heard
+  // by three stations, each in its colour.
+  kAnalyst = 1,
+};
+
+const tovrik::LoadState& Mission(std::size_t count, std::int64_t extras = kPlain) {
+  static std::map<std::pair<std::size_t, std::int64_t>, std::unique_ptr<tovrik::LoadState>>
+      missions;
+  auto& state = missions[{count, extras}];
   if (!state) {
     state = std::make_unique<tovrik::LoadState>();
     tovrik::bench::AddMission(*state, count);
+    if (extras == kAnalyst) tovrik::bench::SpreadOverStations(*state, 3);
   }
   return *state;
 }
 
+// Limits in the middle of each channel's values, so that the bands show and many points lie
+// beyond them.
+tovrik::ChannelLimits MidLimits() {
+  tovrik::ChannelLimits limits;
+  for (std::size_t c = 0; c < tovrik::kChannelCount; ++c) {
+    const double at = tovrik::ConvertChannel(c, 0);
+    const double step = tovrik::ConvertChannel(c, 1) - at;
+    limits[c] = {at + 60 * step, at + 90 * step, at + 170 * step, at + 200 * step};
+  }
+  return limits;
+}
+
 // A window showing all seven channels of `state`, drawn.
-std::unique_ptr<PlotOverTimeWindow> OpenWindow(const tovrik::LoadState& state) {
+std::unique_ptr<PlotOverTimeWindow> OpenWindow(const tovrik::LoadState& state,
+                                               std::int64_t extras = kPlain) {
   auto window = std::make_unique<PlotOverTimeWindow>();
   auto* list = window->findChild<QListWidget*>(QStringLiteral("channelList"));
   for (int row = 0; row < list->count(); ++row) list->item(row)->setCheckState(Qt::Checked);
+  if (extras == kAnalyst) {
+    window->plot()->SetLimits(MidLimits());
+    window->findChild<QCheckBox*>(QStringLiteral("overlay"))->setChecked(true);
+    window->findChild<QCheckBox*>(QStringLiteral("mergeDuplicates"))->setChecked(false);
+  }
   window->SetLoad(state, QStringLiteral("mission.kss"), {});  // made up, no files
   window->show();
   QCoreApplication::processEvents();  // the layout, the replot and the paint
@@ -39,9 +68,10 @@ std::unique_ptr<PlotOverTimeWindow> OpenWindow(const tovrik::LoadState& state) {
 }
 
 void BM_OpenWindow(benchmark::State& state) {
-  const tovrik::LoadState& mission = Mission(static_cast<std::size_t>(state.range(0)));
+  const tovrik::LoadState& mission =
+      Mission(static_cast<std::size_t>(state.range(0)), state.range(1));
   for (auto _ : state) {
-    auto window = OpenWindow(mission);
+    auto window = OpenWindow(mission, state.range(1));
     state.PauseTiming();
     window.reset();
     QCoreApplication::processEvents();
@@ -56,7 +86,8 @@ QPointF Centre(const PlotOverTimeWindow& window) {
 }
 
 void BM_ZoomStep(benchmark::State& state) {
-  const auto window = OpenWindow(Mission(static_cast<std::size_t>(state.range(0))));
+  const auto window =
+      OpenWindow(Mission(static_cast<std::size_t>(state.range(0)), state.range(1)), state.range(1));
   tovrik::StackedTimePlot* plot = window->plot();
   const QPointF at = Centre(*window);
   int replots = 0;
@@ -78,7 +109,8 @@ void BM_ZoomStep(benchmark::State& state) {
 }
 
 void BM_PanStep(benchmark::State& state) {
-  const auto window = OpenWindow(Mission(static_cast<std::size_t>(state.range(0))));
+  const auto window =
+      OpenWindow(Mission(static_cast<std::size_t>(state.range(0)), state.range(1)), state.range(1));
   tovrik::StackedTimePlot* plot = window->plot();
   // Half the mission in view, dragged by 40 pixels to and fro.
   const QCPRange all = plot->timeRange();
@@ -101,9 +133,17 @@ void BM_PanStep(benchmark::State& state) {
 
 constexpr int kMillion = 1000000;
 
-BENCHMARK(BM_OpenWindow)->Arg(kMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ZoomStep)->Arg(kMillion)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PanStep)->Arg(kMillion)->Unit(benchmark::kMillisecond);
+// Each plain, and with limits, overlay and station colours.
+BENCHMARK(BM_OpenWindow)
+    ->ArgsProduct({{kMillion, 5 * kMillion}, {kPlain, kAnalyst}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_ZoomStep)
+    ->ArgsProduct({{kMillion, 5 * kMillion}, {kPlain, kAnalyst}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanStep)
+    ->ArgsProduct({{kMillion, 5 * kMillion}, {kPlain, kAnalyst}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

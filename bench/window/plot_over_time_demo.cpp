@@ -3,7 +3,12 @@
 // screenshots under Xvfb. Options:
 //   --synthetic N        a made-up mission of N beacons instead of files
 //   --channels 0,4,6     the channels chosen (default: the window's)
-//   --onboard --bars --no-merge
+//   --onboard --bars --no-merge --overlay
+//   --conf FILE          the user's conf.ini: its limits and call sign ("Limits..." writes it)
+//   --value-range C FROM TO   channel C's values from FROM to TO, as the range dialog sets them
+//   --wheel-values C N   N wheel steps over the value axis of channel C (negative: out)
+//   --zoom N --pan N     N times "+" ("-" when negative), then N times Right (Left)
+//   --crosshair SHARE    the pointer at SHARE (0..1) of the plots' width, in the last plot
 //   --range FROM TO      the time range in view ("YYYY-MM-DD HH:MM:SS", UTC)
 //   --shown N            the beacon the main window shows (from 0)
 //   --hover N            points the mouse at beacon N in the first plot (its tooltip shows)
@@ -20,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QWheelEvent>
 #include <cstdio>
 #include <iostream>
 
@@ -27,6 +33,7 @@
 #include "decoding/kiss_reader.h"
 #include "decoding/satnogs_csv_reader.h"
 #include "plot_bench_data.h"
+#include "session/fs_path.h"
 #include "window/plot/plot_over_time_window.h"
 
 namespace {
@@ -76,7 +83,12 @@ int main(int argc, char** argv) {
   QStringList files;  // the files read, which no export replaces
   std::optional<std::size_t> shown, hover, click;
   QString exportDir, grab, channels, from, to;
-  bool onBoard = false, bars = false, noMerge = false;
+  bool onBoard = false, bars = false, noMerge = false, overlay = false;
+  QString conf;
+  std::vector<std::pair<std::size_t, QCPRange>> valueRanges;
+  std::vector<std::pair<std::size_t, int>> valueWheels;
+  int zoom = 0, pan = 0;
+  std::optional<double> crosshair;
   int quitAfter = -1;
   for (qsizetype i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
@@ -93,6 +105,23 @@ int main(int argc, char** argv) {
       bars = true;
     } else if (a == "--no-merge") {
       noMerge = true;
+    } else if (a == "--overlay") {
+      overlay = true;
+    } else if (a == "--conf") {
+      conf = next();
+    } else if (a == "--value-range") {
+      const auto channel = next().toULongLong();
+      const double lower = next().toDouble();
+      valueRanges.emplace_back(channel, QCPRange(lower, next().toDouble()));
+    } else if (a == "--wheel-values") {
+      const auto channel = next().toULongLong();
+      valueWheels.emplace_back(channel, next().toInt());
+    } else if (a == "--zoom") {
+      zoom = next().toInt();
+    } else if (a == "--pan") {
+      pan = next().toInt();
+    } else if (a == "--crosshair") {
+      crosshair = next().toDouble();
     } else if (a == "--range") {
       from = next();
       to = next();
@@ -119,8 +148,10 @@ int main(int argc, char** argv) {
     }
   }
 
-  PlotOverTimeWindow window(exportDir.isEmpty() ? nullptr
-                                                : std::make_unique<FolderChooser>(exportDir));
+  tovrik::PlotWindowSetup setup;
+  if (!exportDir.isEmpty()) setup.saveChooser = std::make_unique<FolderChooser>(exportDir);
+  if (!conf.isEmpty()) setup.conf.user = tovrik::ToFsPath(conf);
+  PlotOverTimeWindow window(std::move(setup));
   QObject::connect(&window, &PlotOverTimeWindow::recordChosen,
                    [](std::size_t index) { std::cout << "recordChosen " << index << std::endl; });
   if (!channels.isEmpty()) {
@@ -131,6 +162,7 @@ int main(int argc, char** argv) {
   window.findChild<QRadioButton*>(onBoard ? "onBoardAxis" : "receiveAxis")->setChecked(true);
   window.findChild<QRadioButton*>(bars ? "barsStyle" : "linesStyle")->setChecked(true);
   window.findChild<QCheckBox*>("mergeDuplicates")->setChecked(!noMerge);
+  window.findChild<QCheckBox*>("overlay")->setChecked(overlay);
   window.SetLoad(state, name, files);
   if (shown) window.SetShownRecord(*shown);
   window.show();
@@ -149,6 +181,37 @@ int main(int argc, char** argv) {
     }
   }
   QCoreApplication::processEvents();
+  tovrik::StackedTimePlot* plot = window.plot();
+  for (const auto& [channel, range] : valueRanges) plot->SetValueRange(channel, range);
+  plot->replot();
+  for (const auto& [channel, steps] : valueWheels) {
+    for (std::size_t row = 0; row < plot->rowCount(); ++row) {
+      if (plot->rowChannel(row) != channel) continue;
+      const QCPAxis* axis = plot->rowValueAxis(row);
+      const QRect rect = plot->rowRect(row)->rect();
+      const QPointF at(axis->axisType() == QCPAxis::atLeft ? rect.left() - 6 : rect.right() + 6,
+                       rect.center().y());
+      QWheelEvent wheel(at, plot->mapToGlobal(at), QPoint(), QPoint(0, steps * 120), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(plot, &wheel);
+    }
+  }
+  for (int i = 0; i < std::abs(zoom); ++i) plot->ZoomTime(zoom > 0 ? 0.8 : 1.25);
+  for (int i = 0; i < std::abs(pan); ++i) plot->PanTime(pan > 0 ? 0.1 : -0.1);
+  plot->replot();
+  QCoreApplication::processEvents();
+  if (crosshair && plot->rowCount() > 0) {
+    const QRect rect = plot->rowRect(plot->rowCount() - 1)->rect();
+    Mouse(plot, QEvent::MouseMove,
+          QPointF(rect.left() + *crosshair * rect.width(), rect.center().y()), Qt::NoButton);
+  }
+  for (std::size_t row = 0; row < plot->rowCount(); ++row) {
+    std::cout << plot->rowCaption(row).toStdString() << " | values "
+              << plot->rowValueAxis(row)->range().lower << " .. "
+              << plot->rowValueAxis(row)->range().upper << " | readout "
+              << plot->rowReadout(row).toStdString() << "\n";
+  }
+  if (!window.noteText().isEmpty()) std::cout << window.noteText().toStdString() << "\n";
   if (hover || click) {
     const std::size_t record = hover ? *hover : *click;
     if (const auto pos = PointOf(window, record)) {

@@ -25,6 +25,7 @@
 #include "config/user_folders.h"
 #include "session/beacon_sharing.h"
 #include "session/archive_keeper.h"
+#include "config/user_folders.h"
 #include "session/fs_path.h"
 #include "session/live_session.h"
 #include "session/window_state.h"
@@ -93,6 +94,7 @@ Form1::Form1(std::unique_ptr<FileChooser> chooser, std::unique_ptr<TncAddressAsk
       chooser_(std::move(chooser)),
       asker_(std::move(asker)),
       rangeAsker_(std::make_unique<DialogArchiveRangeAsker>()),
+      programFolder_(programFolder),
       session_(new LoadSession(liveLogFolder, this)),
       decimalSeparator_(QLocale().decimalPoint()),
       memory_(windowStateFile) {
@@ -161,8 +163,16 @@ Form1::~Form1() {
 // The one plot-over-time window: made on first use, it follows the load from then on.
 void Form1::ShowPlotOverTime() {
   if (plotWindow_ == nullptr) {
-    plotWindow_ = new PlotOverTimeWindow(nullptr, this);
-    connect(plotWindow_, &PlotOverTimeWindow::recordChosen, browser_, &RecordBrowser::MoveTo);
+    PlotWindowSetup setup;
+    setup.conf = ProgramConfFiles(ToFsPath(programFolder_));
+    setup.stateFile = FromFsPath(UserWindowStateFile());
+    plotWindow_ = new PlotOverTimeWindow(std::move(setup), this);
+    // A point chosen there shows its beacon here, in front.
+    connect(plotWindow_, &PlotOverTimeWindow::recordChosen, this, [this](std::size_t index) {
+      browser_->MoveTo(index);
+      raise();
+      activateWindow();
+    });
     plotWindow_->SetLoad(store(), currentFile(), session_->files());
     if (const auto index = browser_->shownIndex(); index && *index < store().RecordCount()) {
       plotWindow_->SetShownRecord(*index);
@@ -414,6 +424,7 @@ void Form1::closeEvent(QCloseEvent* event) {
     return;
   }
   EndStation();
+  if (plotWindow_ != nullptr) plotWindow_->close();  // it goes with the main window
   QMainWindow::closeEvent(event);
 }
 

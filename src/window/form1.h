@@ -124,6 +124,7 @@ class Form1 : public QMainWindow {
   std::unique_ptr<FileChooser> chooser_;
   std::unique_ptr<TncAddressAsker> asker_;
   std::unique_ptr<ArchiveRangeAsker> rangeAsker_;
+  QString programFolder_;  // holds the "conf.ini" beside the program
   LoadSession* session_;
   HostPort tncAddress_;
   int currentChannel_ = 0;

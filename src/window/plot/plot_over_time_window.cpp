@@ -10,18 +10,40 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "session/output_file.h"
 #include "session/qt_text.h"
+#include "window/plot/limits_dialog.h"
+#include "window/plot/plot_colours.h"
 #include "window/plot/plot_exports.h"
+#include "window/plot/plot_placement.h"
+#include "window/plot/plot_stations.h"
 #include "window/plot/plot_texts.h"
 
 namespace tovrik {
 namespace {
 
 constexpr int kPanelWidth = 240;
+constexpr QSize kLeastBeside(480, 360);  // narrower or lower it would not show the plots
+constexpr int kSaveDelayMs = 300;        // choices made in a burst (the wheel) are saved once
+
+// The mark of each palette slot in an overlay, where colours tell the channels apart.
+constexpr std::array<QCPScatterStyle::ScatterShape, 10> kStationShapes{
+    QCPScatterStyle::ssDisc,
+    QCPScatterStyle::ssSquare,
+    QCPScatterStyle::ssTriangle,
+    QCPScatterStyle::ssDiamond,
+    QCPScatterStyle::ssCross,
+    QCPScatterStyle::ssPlus,
+    QCPScatterStyle::ssTriangleInverted,
+    QCPScatterStyle::ssStar,
+    QCPScatterStyle::ssCrossSquare,
+    QCPScatterStyle::ssPlusCircle};
+static_assert(kStationShapes.size() == kStationPalette.size());
 
 QGroupBox* Group(const QString& title, std::initializer_list<QWidget*> widgets) {
   auto* box = new QGroupBox(title);
@@ -39,8 +61,16 @@ QPushButton* Button(const QString& text, const QString& name) {
 }  // namespace
 
 PlotOverTimeWindow::PlotOverTimeWindow(std::unique_ptr<SaveChooser> chooser, QWidget* parent)
+    : PlotOverTimeWindow(PlotWindowSetup{std::move(chooser), nullptr, {}, {}}, parent) {}
+
+PlotOverTimeWindow::PlotOverTimeWindow(PlotWindowSetup setup, QWidget* parent)
     : QWidget(parent, Qt::Window),
-      chooser_(chooser ? std::move(chooser) : std::make_unique<DialogSaveChooser>()),
+      chooser_(setup.saveChooser ? std::move(setup.saveChooser)
+                                 : std::make_unique<DialogSaveChooser>()),
+      rangeAsker_(setup.rangeAsker ? std::move(setup.rangeAsker)
+                                   : std::make_unique<DialogValueRangeAsker>()),
+      conf_(std::move(setup.conf)),
+      stateFile_(std::move(setup.stateFile)),
       decimalSeparator_(QLocale().decimalPoint()),
       plot_(new StackedTimePlot) {
   setObjectName(QStringLiteral("PlotOverTime"));
@@ -54,23 +84,38 @@ PlotOverTimeWindow::PlotOverTimeWindow(std::unique_ptr<SaveChooser> chooser, QWi
   connect(plot_, &StackedTimePlot::pointClicked, this, [this](std::size_t point) {
     if (point < series_.size()) emit recordChosen(series_.record(point));
   });
+  connect(plot_, &StackedTimePlot::valueAxisDoubleClicked, this,
+          &PlotOverTimeWindow::AskValueRange);
   auto* home = new QShortcut(QKeySequence(Qt::Key_Home), this);
   connect(home, &QShortcut::activated, plot_, &StackedTimePlot::ShowAll);
-  plot_->SetSeries(&series_, ChosenChannels(), true);
+  ReadConfiguration();
+  ApplyChoices(ReadPlotChoices(stateFile_));
+  Rebuild(true);
+  plot_->setFocus();
+}
+
+PlotOverTimeWindow::~PlotOverTimeWindow() {
+  if (auto* pending = findChild<QTimer*>(QStringLiteral("saveTimer"));
+      pending && pending->isActive()) {
+    SaveChoices();
+  }
 }
 
 void PlotOverTimeWindow::BuildControls() {
   channelList_ = new QListWidget;
   channelList_->setObjectName(QStringLiteral("channelList"));
   for (std::size_t c = 0; c < kChannelCount; ++c) {
-    const Channel& channel = kChannels[c];
-    auto* item = new QListWidgetItem(
-        QStringLiteral("%1 (%2)").arg(Latin1(channel.caption), Latin1(channel.unit)), channelList_);
+    auto* item = new QListWidgetItem(ChannelTitle(c), channelList_);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     item->setCheckState(c == 0 ? Qt::Checked : Qt::Unchecked);
   }
   channelList_->setFixedHeight(channelList_->sizeHintForRow(0) * int{kChannelCount} +
                                2 * channelList_->frameWidth() + 4);
+  overlayBox_ = new QCheckBox(QStringLiteral("Overlay in one plot"));
+  overlayBox_->setObjectName(QStringLiteral("overlay"));
+  overlayBox_->setToolTip(
+      QStringLiteral("The channels chosen in one plot, each in its colour with its own value "
+                     "axis: left, right, then further out"));
   receiveAxis_ = new QRadioButton(QStringLiteral("Receive time (UTC)"));
   receiveAxis_->setObjectName(QStringLiteral("receiveAxis"));
   receiveAxis_->setChecked(true);
@@ -86,13 +131,17 @@ void PlotOverTimeWindow::BuildControls() {
   mergeBox_->setChecked(true);
   mergeBox_->setToolTip(
       QStringLiteral("Beacons with the same call signs, on-board time and values are shown "
-                     "once, at their earliest receive time"));
+                     "once, at their earliest receive time; off, each station in its colour"));
+  limitsButton_ = Button(QStringLiteral("Limits..."), QStringLiteral("editLimits"));
+  limitsButton_->setToolTip(
+      QStringLiteral("The yellow and red limits of each channel, kept in conf.ini"));
   pngButton_ = Button(QStringLiteral("Plots as PNG..."), QStringLiteral("savePng"));
   svgButton_ = Button(QStringLiteral("Plots as SVG..."), QStringLiteral("saveSvg"));
   csvButton_ = Button(QStringLiteral("Beacons in view as CSV..."), QStringLiteral("saveCsv"));
-  auto* hint = new QLabel(
-      QStringLiteral("Wheel: zoom. Drag: pan. Shift+drag: zoom to a band. Double click or "
-                     "Home: everything. Click a point: show it in the main window."));
+  auto* hint = new QLabel(QStringLiteral(
+      "Wheel, + and -: zoom. Drag, Left and Right: pan. Shift+drag: zoom to a band. Double "
+      "click or Home: everything. On a value axis (or Ctrl+wheel): zoom and drag the values; "
+      "double click it for a range. Click a point: show it in the main window."));
   hint->setWordWrap(true);
   note_ = new QLabel;
   note_->setObjectName(QStringLiteral("plotNote"));
@@ -100,10 +149,11 @@ void PlotOverTimeWindow::BuildControls() {
   note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
   auto* panel = new QVBoxLayout;
-  panel->addWidget(Group(QStringLiteral("Channels"), {channelList_}));
+  panel->addWidget(Group(QStringLiteral("Channels"), {channelList_, overlayBox_}));
   panel->addWidget(Group(QStringLiteral("Time axis"), {receiveAxis_, onBoardAxis_}));
   panel->addWidget(Group(QStringLiteral("Draw as"), {linesStyle_, barsStyle_}));
   panel->addWidget(mergeBox_);
+  panel->addWidget(limitsButton_);
   panel->addWidget(Group(QStringLiteral("Save"), {pngButton_, svgButton_, csvButton_}));
   panel->addWidget(hint);
   panel->addStretch();
@@ -117,15 +167,106 @@ void PlotOverTimeWindow::BuildControls() {
   layout->addLayout(top, 1);
   layout->addWidget(note_);
 
-  connect(channelList_, &QListWidget::itemChanged, this,
-          [this] { plot_->SetSeries(&series_, ChosenChannels(), false); });
-  connect(receiveAxis_, &QRadioButton::toggled, this, [this] { Rebuild(true); });
-  connect(linesStyle_, &QRadioButton::toggled, this,
-          [this](bool lines) { plot_->SetStyle(lines ? PlotStyle::kLines : PlotStyle::kBars); });
-  connect(mergeBox_, &QCheckBox::toggled, this, [this] { Rebuild(plot_->showingAll()); });
+  auto* saveTimer = new QTimer(this);
+  saveTimer->setObjectName(QStringLiteral("saveTimer"));
+  saveTimer->setSingleShot(true);
+  saveTimer->setInterval(kSaveDelayMs);
+  connect(saveTimer, &QTimer::timeout, this, &PlotOverTimeWindow::SaveChoices);
+  const auto saveSoon = [this, saveTimer] {
+    if (!restoring_) saveTimer->start();
+  };
+  connect(channelList_, &QListWidget::itemChanged, this, [this, saveSoon] {
+    plot_->SetSeries(&series_, ChosenChannels(), false);
+    saveSoon();
+  });
+  connect(overlayBox_, &QCheckBox::toggled, this, [this, saveSoon](bool overlay) {
+    plot_->SetOverlay(overlay);
+    saveSoon();
+  });
+  connect(receiveAxis_, &QRadioButton::toggled, this, [this, saveSoon] {
+    Rebuild(true);
+    saveSoon();
+  });
+  connect(linesStyle_, &QRadioButton::toggled, this, [this, saveSoon](bool lines) {
+    plot_->SetStyle(lines ? PlotStyle::kLines : PlotStyle::kBars);
+    saveSoon();
+  });
+  connect(mergeBox_, &QCheckBox::toggled, this, [this, saveSoon] {
+    Rebuild(plot_->showingAll());
+    saveSoon();
+  });
+  connect(plot_, &StackedTimePlot::valueRangeChanged, saveTimer, qOverload<>(&QTimer::start));
+  connect(limitsButton_, &QPushButton::clicked, this, &PlotOverTimeWindow::OpenLimitsDialog);
   connect(pngButton_, &QPushButton::clicked, this, &PlotOverTimeWindow::SavePng);
   connect(svgButton_, &QPushButton::clicked, this, &PlotOverTimeWindow::SaveSvg);
   connect(csvButton_, &QPushButton::clicked, this, &PlotOverTimeWindow::SaveCsv);
+}
+
+void PlotOverTimeWindow::ApplyChoices(const PlotChoices& choices) {
+  restoring_ = true;
+  for (int row = 0; row < channelList_->count(); ++row) {
+    const bool chosen = std::find(choices.channels.begin(), choices.channels.end(),
+                                  static_cast<std::size_t>(row)) != choices.channels.end();
+    channelList_->item(row)->setCheckState(chosen ? Qt::Checked : Qt::Unchecked);
+  }
+  overlayBox_->setChecked(choices.overlay);
+  (choices.bars ? barsStyle_ : linesStyle_)->setChecked(true);
+  (choices.axis == TimeAxis::kOnBoard ? onBoardAxis_ : receiveAxis_)->setChecked(true);
+  mergeBox_->setChecked(choices.merging);
+  for (std::size_t c = 0; c < kChannelCount; ++c) {
+    const auto& range = choices.valueRanges[c];
+    plot_->SetValueRange(
+        c, range ? std::optional(QCPRange(range->first, range->second)) : std::nullopt);
+  }
+  geometry_ = choices.geometry;
+  restoring_ = false;
+}
+
+PlotChoices PlotOverTimeWindow::Choices() const {
+  PlotChoices choices;
+  choices.channels = ChosenChannels();
+  choices.overlay = overlayBox_->isChecked();
+  choices.bars = barsStyle_->isChecked();
+  choices.axis = onBoardAxis_->isChecked() ? TimeAxis::kOnBoard : TimeAxis::kReceive;
+  choices.merging = merging();
+  for (std::size_t c = 0; c < kChannelCount; ++c) {
+    if (const std::optional<QCPRange> range = plot_->valueRange(c)) {
+      choices.valueRanges[c] = std::pair{range->lower, range->upper};
+    }
+  }
+  choices.geometry = placed_ ? saveGeometry() : geometry_;
+  return choices;
+}
+
+void PlotOverTimeWindow::SaveChoices() {
+  if (restoring_ || stateFile_.isEmpty()) return;
+  if (auto* pending = findChild<QTimer*>(QStringLiteral("saveTimer"))) pending->stop();
+  WritePlotChoices(stateFile_, Choices());
+}
+
+// The own call sign and the limits from "conf.ini"; read again with every load, since the
+// sharing settings may have set the call sign meanwhile.
+void PlotOverTimeWindow::ReadConfiguration() {
+  if (conf_.beside.empty() && conf_.user.empty()) return;
+  const Conf conf = ReadConf(conf_);
+  const auto callsign = conf.values.find("CALLSIGN");
+  ownCallsign_ = callsign == conf.values.end() ? std::string() : callsign->second.text;
+  const ConfLimits limits = ChannelLimitsOf(conf.values);
+  plot_->SetLimits(limits.limits);
+  confNotes_.clear();
+  for (const std::string& error : limits.errors) confNotes_ << QString::fromLocal8Bit(error);
+}
+
+LimitsDialog* PlotOverTimeWindow::OpenLimitsDialog() {
+  auto* dialog = new LimitsDialog(conf_, limits(), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &LimitsDialog::limitsSaved, this, [this](const ChannelLimits& saved) {
+    plot_->SetLimits(saved);
+    confNotes_.clear();
+    UpdateNotes();
+  });
+  dialog->open();
+  return dialog;
 }
 
 std::span<const TelemetryRecord> PlotOverTimeWindow::records() const {
@@ -155,6 +296,7 @@ void PlotOverTimeWindow::SetLoad(const LoadState& store, const QString& loadName
   exportNote_.clear();
   shownRecord_.reset();
   setWindowTitle(PlotWindowTitle(QFileInfo(loadName).fileName()));
+  ReadConfiguration();
   Rebuild(true);
 }
 
@@ -177,6 +319,7 @@ void PlotOverTimeWindow::UpdateMergerFor(std::size_t end, bool* replaced) {
 }
 
 void PlotOverTimeWindow::Rebuild(bool showAll) {
+  if (restoring_) return;
   const std::span<const TelemetryRecord> all = records();
   if (all.size() < mergedUpTo_) {  // the store was replaced without a SetLoad
     merger_.Clear();
@@ -190,8 +333,10 @@ void PlotOverTimeWindow::Rebuild(bool showAll) {
   series_.Build(all, onBoardAxis_->isChecked() ? TimeAxis::kOnBoard : TimeAxis::kReceive, kept);
   plot_->SetSeries(&series_, ChosenChannels(), showAll);
   shownSeriesEnd_ = all.size();
+  UpdateStations();
   UpdateNotes();
   UpdateMarker();
+  UpdateExports();
 }
 
 void PlotOverTimeWindow::AppendRecords(std::size_t first) {
@@ -213,9 +358,50 @@ void PlotOverTimeWindow::AppendRecords(std::size_t first) {
     return;
   }
   shownSeriesEnd_ = all.size();
+  UpdateStations();
   plot_->SeriesGrew();
   UpdateNotes();
   UpdateMarker();
+  UpdateExports();
+}
+
+QString PlotOverTimeWindow::StationNameOf(std::uint16_t station) const {
+  if (store_ == nullptr) return {};
+  return Latin1(StationName(store_->stations, station, ownCallsign_));
+}
+
+// Merging off, each station (up to the palette's size) in its colour: its name's.
+void PlotOverTimeWindow::UpdateStations() {
+  if (merging() || series_.empty() || store_ == nullptr) {
+    plot_->SetStationParts({});
+    stationSeries_.clear();
+    return;
+  }
+  const std::vector<std::size_t> counts = series_.StationCounts();
+  std::vector<std::string> names(counts.size());
+  for (std::size_t station = 0; station < counts.size(); ++station) {
+    if (counts[station] > 0) {
+      names[station] =
+          StationName(store_->stations, static_cast<std::uint16_t>(station), ownCallsign_);
+    }
+  }
+  const StationGroups groups =
+      GroupStations(counts, names, kStationPalette.size(), kStationPalette.size());
+  std::vector<StackedTimePlot::StationPart> parts;
+  if (groups.groups() > 1) {
+    stationSeries_ = series_.Split(groups.groupOf, groups.groups());
+  } else {
+    stationSeries_.clear();  // one station: the series itself
+  }
+  for (std::size_t group = 0; group < groups.groups(); ++group) {
+    const std::size_t slot = groups.paletteSlots[group];
+    const bool own = slot < kStationPalette.size();
+    parts.push_back({stationSeries_.empty() ? &series_ : &stationSeries_[group],
+                     Latin1(groups.names[group]),
+                     own ? kStationPalette[slot] : kOtherStationsColour,
+                     own ? kStationShapes[slot] : QCPScatterStyle::ssCircle});
+  }
+  plot_->SetStationParts(std::move(parts));
 }
 
 void PlotOverTimeWindow::SetShownRecord(std::size_t index) {
@@ -233,15 +419,62 @@ void PlotOverTimeWindow::UpdateMarker() {
   plot_->SetMarkedTime(TimeOf(all[index], series_.axis()));
 }
 
+void PlotOverTimeWindow::UpdateExports() {
+  const bool any = !series_.empty();
+  for (QPushButton* button : {pngButton_, svgButton_, csvButton_}) button->setEnabled(any);
+}
+
 void PlotOverTimeWindow::UpdateNotes() { note_->setText(noteText()); }
 
 QString PlotOverTimeWindow::noteText() const {
   QStringList parts;
-  parts << LeftOffText(series_.leftOff(), series_.axis());
+  if (records().empty()) parts << QStringLiteral("No beacons loaded");
+  parts << LeftOffText(series_.leftOff() - series_.implausible(), series_.axis());
+  parts << ImplausibleText(series_.implausible());
   if (merging()) parts << MergedText(merger_.merged());
+  parts << confNotes_;
   parts << exportNote_;
   parts.removeAll(QString());
   return parts.join(QStringLiteral(". "));
+}
+
+void PlotOverTimeWindow::AskValueRange(std::size_t channel) {
+  ValueRangeChoice current;
+  const std::optional<QCPRange> fixed = plot_->valueRange(channel);
+  current.automatic = !fixed;
+  QCPRange shown = fixed.value_or(QCPRange(0, 1));
+  for (std::size_t row = 0; row < plot_->rowCount(); ++row) {
+    if (plot_->rowChannel(row) == channel) shown = plot_->rowValueAxis(row)->range();
+  }
+  current.from = shown.lower;
+  current.to = shown.upper;
+  const std::optional<ValueRangeChoice> choice =
+      rangeAsker_->Ask(this, ChannelTitle(channel), current);
+  if (!choice) return;
+  plot_->SetValueRange(channel, choice->automatic
+                                    ? std::nullopt
+                                    : std::optional(QCPRange(choice->from, choice->to)));
+  SaveChoices();
+}
+
+QStringList PlotOverTimeWindow::HeardBy(std::size_t index) const {
+  const std::span<const TelemetryRecord> all = records();
+  QStringList names;
+  if (index >= all.size()) return names;
+  const auto add = [&](std::uint16_t station) {
+    const QString name = StationNameOf(station);
+    if (!names.contains(name)) names << name;
+  };
+  add(all[index].Station());
+  const std::optional<std::uint32_t> obc = all[index].ObcSeconds();
+  if (!merging() || !obc) return names;
+  // The records merged into this one: the same on-board time, kept as this one.
+  const std::size_t end = std::min(all.size(), mergedUpTo_);
+  for (std::size_t other = 0; other < end; ++other) {
+    if (other == index || all[other].ObcSeconds() != obc) continue;
+    if (merger_.KeptFor(all, other) == index) add(all[other].Station());
+  }
+  return names;
 }
 
 QString PlotOverTimeWindow::TipOf(std::size_t point, std::size_t channel) const {
@@ -250,7 +483,30 @@ QString PlotOverTimeWindow::TipOf(std::size_t point, std::size_t channel) const 
   const std::size_t index = series_.record(point);
   const TelemetryRecord& record = all[index];
   return PointTipText(index + 1, record.RxTime(), record.ObcTime(ObcTimeStyle::kFull), channel,
-                      series_.value(channel, point), decimalSeparator_);
+                      series_.value(channel, point), decimalSeparator_, HeardBy(index));
+}
+
+void PlotOverTimeWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (placed_) return;
+  placed_ = true;
+  if (!geometry_.isEmpty()) restoreGeometry(geometry_);
+  const QWidget* main = parentWidget();
+  const QScreen* shown = main != nullptr ? main->screen() : screen();
+  if (main == nullptr || !main->isVisible() || shown == nullptr) return;
+  const QRect mainFrame = main->frameGeometry();
+  const QRect screenRect = shown->availableGeometry();
+  const QRect frame = frameGeometry();
+  // A place of its own that the user chose stays, unless it covers the main window now.
+  if (!geometry_.isEmpty() && !frame.intersects(mainFrame) && screenRect.contains(frame)) return;
+  const QRect beside = BesideMainWindow(mainFrame, frame.size(), screenRect, kLeastBeside);
+  resize(beside.size() - (frame.size() - size()));
+  move(beside.topLeft());
+}
+
+void PlotOverTimeWindow::hideEvent(QHideEvent* event) {
+  SaveChoices();
+  QWidget::hideEvent(event);
 }
 
 QString PlotOverTimeWindow::AskPath(const QString& title, const QString& suffix,
@@ -279,6 +535,7 @@ void PlotOverTimeWindow::Report(const QString& path, const WriteResult& result) 
 }
 
 void PlotOverTimeWindow::SavePng() {
+  if (series_.empty()) return;
   const QString path = AskPath(QStringLiteral("Save the plots as PNG"), QStringLiteral("_plot.png"),
                                QStringLiteral("PNG images (*.png)"));
   if (path.isEmpty()) return;
@@ -288,6 +545,7 @@ void PlotOverTimeWindow::SavePng() {
 }
 
 void PlotOverTimeWindow::SaveSvg() {
+  if (series_.empty()) return;
   const QString path = AskPath(QStringLiteral("Save the plots as SVG"), QStringLiteral("_plot.svg"),
                                QStringLiteral("SVG drawings (*.svg)"));
   if (path.isEmpty()) return;
@@ -297,6 +555,7 @@ void PlotOverTimeWindow::SaveSvg() {
 }
 
 void PlotOverTimeWindow::SaveCsv() {
+  if (series_.empty()) return;
   const QString path = AskPath(QStringLiteral("Save the beacons in view as CSV"),
                                QStringLiteral("_range.csv"), QStringLiteral("CSV files (*.csv)"));
   if (path.isEmpty()) return;

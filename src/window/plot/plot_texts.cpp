@@ -36,6 +36,13 @@ QString LeftOffText(std::size_t count, TimeAxis axis) {
            count == 1 ? QStringLiteral("is") : QStringLiteral("are"));
 }
 
+QString ImplausibleText(std::size_t count) {
+  if (count == 0) return {};
+  return QStringLiteral("%1 with an implausible on-board time %2 not shown")
+      .arg(CountOf(count, "beacon", "beacons"),
+           count == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+}
+
 QString MergedText(std::size_t merged) {
   if (merged == 0) return {};
   return CountOf(merged, "duplicate", "duplicates") + QStringLiteral(" merged");
@@ -47,13 +54,19 @@ QString ValueWithUnit(double value, std::string_view unit, const QString& decima
   return text;
 }
 
-QString CaptionWithStatistics(std::size_t channel, const RangeStatistics& stats, double lowestTime,
-                              double highestTime, const QString& decimalSeparator) {
+QString ChannelTitle(std::size_t channel) {
   const Channel& info = kChannels[channel];
-  QString text = QStringLiteral("%1 (%2)").arg(Latin1(info.caption), Latin1(info.unit));
+  return QStringLiteral("%1 (%2)").arg(Latin1(info.caption), Latin1(info.unit));
+}
+
+QString CaptionWithStatistics(std::size_t channel, const RangeStatistics& stats, double lowestTime,
+                              double highestTime, const QString& decimalSeparator, bool limitsSet) {
+  const Channel& info = kChannels[channel];
+  QString text = ChannelTitle(channel);
   const QString dot = QStringLiteral(" · ");
   if (stats.count == 0) return text + dot + QStringLiteral("no beacons in view");
   text += dot + CountOf(stats.count, "beacon", "beacons");
+  if (limitsSet) text += dot + QStringLiteral("%1 out of limits").arg(stats.outOfLimits);
   text += dot +
           QStringLiteral("min %1 at %2")
               .arg(ValueWithUnit(stats.lowest, info.unit, decimalSeparator), TimeText(lowestTime));
@@ -66,15 +79,24 @@ QString CaptionWithStatistics(std::size_t channel, const RangeStatistics& stats,
 }
 
 QString PointTipText(std::size_t number, std::string_view rxTime, std::string_view obcTime,
-                     std::size_t channel, double value, const QString& decimalSeparator) {
+                     std::size_t channel, double value, const QString& decimalSeparator,
+                     const QStringList& stations) {
   const Channel& info = kChannels[channel];
   const auto orNone = [](std::string_view text) {
     return text.empty() ? QStringLiteral("none") : Latin1(text);
   };
-  return QStringLiteral("#%1\nreceived %2 UTC\non board %3\n%4 %5")
-      .arg(number)
-      .arg(orNone(rxTime), orNone(obcTime), Latin1(info.caption),
-           ValueWithUnit(value, info.unit, decimalSeparator));
+  QString tip = QStringLiteral("#%1\nreceived %2 UTC\non board %3\n%4 %5")
+                    .arg(number)
+                    .arg(orNone(rxTime), orNone(obcTime), Latin1(info.caption),
+                         ValueWithUnit(value, info.unit, decimalSeparator));
+  if (stations.size() == 1) {
+    tip += QStringLiteral("\nheard by ") + stations.front();
+  } else if (stations.size() > 1) {
+    tip += QStringLiteral("\nheard by %1 stations: %2")
+               .arg(stations.size())
+               .arg(stations.join(QStringLiteral(", ")));
+  }
+  return tip;
 }
 
 QString TimeAxisTitle(TimeAxis axis) {

@@ -33,7 +33,7 @@ static_assert(AllConversionsAffine(), "the mean below needs straight-line conver
 }  // namespace
 
 RangeStatistics StatisticsOf(std::span<const double> times, std::span<const std::uint8_t> raw,
-                             std::size_t channel, double lower, double upper) {
+                             std::size_t channel, double lower, double upper, LimitBytes limits) {
   RangeStatistics stats;
   const IndexRange range = PointsIn(times.first(std::min(times.size(), raw.size())), lower, upper);
   if (range.empty()) return stats;
@@ -48,6 +48,7 @@ RangeStatistics StatisticsOf(std::span<const double> times, std::span<const std:
     sum += *p;
   }
   stats.count = range.size();
+  stats.outOfLimits = CountOutside(raw.subspan(range.begin, range.size()), limits);
   stats.lowest = ConvertChannel(channel, lowest);
   stats.lowestPoint = range.begin + FindByte(raw.subspan(range.begin, range.size()), lowest);
   stats.highest = ConvertChannel(channel, highest);

@@ -7,14 +7,15 @@
 
 #include "session/qt_text.h"
 #include "window/plot/column_decimation.h"
+#include "window/plot/limit_bands.h"
+#include "window/plot/plot_colours.h"
 #include "window/plot/plot_texts.h"
 #include "window/qcp/clipped_graph.h"
 
 namespace tovrik {
 namespace {
 
-const QColor kSeriesColour(0, 64, 160);
-const QColor kMarkerColour(200, 0, 0);
+const QString kCrosshairLayer = QStringLiteral("crosshair");
 constexpr double kFewestSeconds = 10;     // zoomed in, at least this much time stays in view
 constexpr double kEdgeShare = 0.02;       // room beside the first and the last point
 constexpr double kLeastEdgeSeconds = 30;  // ... at least this much
@@ -23,15 +24,40 @@ constexpr int kSparsePixelsPerPoint = 4;  // with this much room each point is d
 constexpr double kLineHitPixels = 6;      // from a point of the line
 constexpr double kBarHitPixels = 3;       // beside a bar
 constexpr std::size_t kMostHitCandidates = 200000;
+constexpr double kWheelZoomFactor = 0.85;   // a wheel step, as the time axis takes it
+constexpr double kKeyZoomFactor = 0.8;      // "+"; "-" the inverse
+constexpr double kKeyPanShare = 0.1;        // Left, Right
+constexpr double kReadoutReachPixels = 12;  // the crosshair names a point this close ...
+constexpr double kReadoutReachSeconds = kPassGapSeconds / 2;  // ... or as close in time
 
 QCPAxis* TimeAxisOf(const QCPAxisRect* rect) { return rect->axis(QCPAxis::atBottom); }
-QCPAxis* ValueAxisOf(const QCPAxisRect* rect) { return rect->axis(QCPAxis::atLeft); }
 
 // Both ends of a value range that shows `lowest` to `highest` with a margin.
 QCPRange ValueRange(double lowest, double highest) {
   double margin = (highest - lowest) * kValueMarginShare;
   if (margin == 0) margin = std::max(std::abs(highest) * 0.05, 0.5);
   return QCPRange(lowest - margin, highest + margin);
+}
+
+// The value axis of the `index`th channel of a plot: left, right, then further out on the
+// left and the right by turns.
+QCPAxis* ValueAxisFor(QCPAxisRect* rect, std::size_t index) {
+  if (index == 0) return rect->axis(QCPAxis::atLeft);
+  if (index == 1) {
+    QCPAxis* right = rect->axis(QCPAxis::atRight);
+    right->setVisible(true);
+    right->setTickLabels(true);
+    return right;
+  }
+  return rect->addAxis(index % 2 == 0 ? QCPAxis::atLeft : QCPAxis::atRight);
+}
+
+void ColourAxis(QCPAxis* axis, const QColor& colour) {
+  axis->setBasePen(QPen(colour));
+  axis->setTickPen(QPen(colour));
+  axis->setSubTickPen(QPen(colour));
+  axis->setLabelColor(colour);
+  axis->setTickLabelColor(colour);
 }
 
 }  // namespace
@@ -46,68 +72,180 @@ StackedTimePlot::StackedTimePlot(QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setLocale(QLocale::c());
+  // The crosshair and the band move with the pointer: a layer of their own, drawn again alone.
+  addLayer(kCrosshairLayer, layer(QStringLiteral("overlay")), QCustomPlot::limBelow);
+  layer(kCrosshairLayer)->setMode(QCPLayer::lmBuffered);
   connect(this, &QCustomPlot::beforeReplot, this, &StackedTimePlot::Refresh);
   connect(this, &QCustomPlot::afterLayout, this, &StackedTimePlot::RedecimateIfResized);
-  BuildRows({});
+  BuildRows();
 }
 
-void StackedTimePlot::BuildRows(const std::vector<std::size_t>& channels) {
+QColor StackedTimePlot::TraceColour(const Trace& trace) const {
+  return overlay_ ? kChannelColours[trace.channel] : QColor(Qt::black);
+}
+
+void StackedTimePlot::BuildRows() {
+  if (legend_ != nullptr) legend_->clearItems();  // before the graphs it names
   clearItems();
   clearGraphs();
+  for (LimitBands* bands : ownBands_) delete bands;
+  ownBands_.clear();
   plotLayout()->clear();
-  rows_.clear();
+  legend_ = nullptr;
+  panes_.clear();
+  traces_.clear();
   emptyNote_ = nullptr;
-  if (channels.empty()) {
+  if (channels_.empty()) {
     emptyNote_ = new QCPTextElement(this, QStringLiteral("Choose a channel to plot"));
     plotLayout()->addElement(0, 0, emptyNote_);
     return;
   }
   QFont captionFont = font();
   captionFont.setPointSizeF(std::max(7.0, captionFont.pointSizeF() * 0.9));
-  for (std::size_t i = 0; i < channels.size(); ++i) {
-    const std::size_t channel = channels[i];
-    const bool last = i + 1 == channels.size();
-    Row row;
-    row.channel = channel;
-    row.caption = new QCPTextElement(this, QString(), captionFont);
-    row.caption->setTextFlags(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap);
-    row.caption->setMargins(QMargins(12, 4, 12, 0));
-    const int layoutRow = static_cast<int>(2 * i);
-    plotLayout()->addElement(layoutRow, 0, row.caption);
+  int layoutRow = 0;
+  if (!parts_.empty()) {
+    legend_ = new QCPLegend;
+    plotLayout()->addElement(layoutRow, 0, legend_);
+    legend_->setLayer(QStringLiteral("legend"));
+    legend_->setFillOrder(QCPLegend::foColumnsFirst);
+    legend_->setWrap(6);
+    legend_->setBorderPen(Qt::NoPen);
+    legend_->setFont(captionFont);
+    legend_->setMargins(QMargins(12, 2, 12, 0));
     plotLayout()->setRowStretchFactor(layoutRow, 0.01);
-    row.rect = new QCPAxisRect(this);
-    plotLayout()->addElement(layoutRow + 1, 0, row.rect);
-    row.rect->setMarginGroup(QCP::msLeft | QCP::msRight, margins_);
-    QCPAxis* time = TimeAxisOf(row.rect);
-    QCPAxis* value = ValueAxisOf(row.rect);
+    ++layoutRow;
+  }
+  const std::size_t paneCount = overlay_ ? 1 : channels_.size();
+  for (std::size_t p = 0; p < paneCount; ++p) {
+    const std::size_t firstTrace = overlay_ ? 0 : p;
+    const std::size_t endTrace = overlay_ ? channels_.size() : p + 1;
+    const bool lastPane = p + 1 == paneCount;
+    // The captions above the plot, one per channel.
+    for (std::size_t t = firstTrace; t < endTrace; ++t) {
+      Trace trace;
+      trace.channel = channels_[t];
+      trace.pane = p;
+      trace.inPane = t - firstTrace;
+      trace.caption = new QCPTextElement(this, QString(), captionFont);
+      trace.caption->setTextFlags(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap);
+      trace.caption->setMargins(QMargins(12, t == firstTrace ? 4 : 0, 12, 0));
+      trace.caption->setTextColor(TraceColour(trace));
+      trace.caption->setText(ChannelTitle(trace.channel));
+      plotLayout()->addElement(layoutRow, 0, trace.caption);
+      plotLayout()->setRowStretchFactor(layoutRow, 0.01);
+      ++layoutRow;
+      traces_.push_back(trace);
+    }
+    Pane pane;
+    pane.rect = new QCPAxisRect(this);
+    plotLayout()->addElement(layoutRow++, 0, pane.rect);
+    pane.rect->setMarginGroup(QCP::msLeft | QCP::msRight, margins_);
+    QCPAxis* time = TimeAxisOf(pane.rect);
     time->setTicker(ticker_);
-    time->setTickLabels(last);
-    if (last && series_ != nullptr) time->setLabel(TimeAxisTitle(series_->axis()));
-    value->setLabel(Latin1(kChannels[channel].unit));
-    row.rect->setRangeDragAxes({time}, {});
-    row.rect->setRangeZoomAxes({time}, {});
-    row.rect->setRangeDrag(Qt::Horizontal);
-    row.rect->setRangeZoom(Qt::Horizontal);
+    time->setTickLabels(lastPane);
+    if (lastPane && series_ != nullptr) time->setLabel(TimeAxisTitle(series_->axis()));
+    pane.rect->setRangeDragAxes({time}, {});
+    pane.rect->setRangeZoomAxes({time}, {});
+    pane.rect->setRangeDrag(Qt::Horizontal);
+    pane.rect->setRangeZoom(Qt::Horizontal);
     time->setRange(range_);
-    row.graph = new ClippedGraph(time, value);
-    row.graph->setAdaptiveSampling(false);
-    row.marker = new QCPItemStraightLine(this);
-    row.marker->setClipAxisRect(row.rect);
-    row.marker->point1->setAxes(time, value);
-    row.marker->point2->setAxes(time, value);
-    row.marker->setPen(QPen(kMarkerColour, 1, Qt::DashLine));
-    row.marker->setVisible(false);
+    for (std::size_t t = firstTrace; t < endTrace; ++t) {
+      Trace& trace = traces_[t];
+      trace.value = ValueAxisFor(pane.rect, trace.inPane);
+      trace.value->setLabel(Latin1(kChannels[trace.channel].unit));
+      if (overlay_) ColourAxis(trace.value, TraceColour(trace));
+      trace.bands = new LimitBands(pane.rect, trace.value);
+      trace.bands->SetLimits(limits_[trace.channel]);
+      ownBands_.push_back(trace.bands);
+      const std::size_t graphCount = std::max<std::size_t>(parts_.size(), 1);
+      for (std::size_t g = 0; g < graphCount; ++g) {
+        auto* graph = new ClippedGraph(time, trace.value);
+        graph->setAdaptiveSampling(false);
+        if (!parts_.empty()) graph->setName(parts_[g].name);
+        trace.graphs.push_back(graph);
+      }
+      trace.yellow = new ClippedGraph(time, trace.value);
+      trace.red = new ClippedGraph(time, trace.value);
+      for (QCPGraph* limit : {trace.yellow, trace.red}) limit->setAdaptiveSampling(false);
+      trace.readout = new QCPItemText(this);
+      trace.readout->setLayer(kCrosshairLayer);
+      trace.readout->setClipToAxisRect(false);
+      trace.readout->position->setType(QCPItemPosition::ptAbsolute);
+      trace.readout->setColor(overlay_ ? TraceColour(trace) : QColor(Qt::black));
+      trace.readout->setBrush(QColor(255, 255, 255, 215));
+      trace.readout->setPadding(QMargins(3, 1, 3, 1));
+      trace.readout->setVisible(false);
+    }
+    const auto line = [&](const QString& layerName, const QPen& pen) {
+      auto* item = new QCPItemStraightLine(this);
+      item->setLayer(layerName);
+      item->setClipAxisRect(pane.rect);
+      item->point1->setAxes(time, traces_[firstTrace].value);
+      item->point2->setAxes(time, traces_[firstTrace].value);
+      item->setPen(pen);
+      item->setVisible(false);
+      return item;
+    };
+    pane.marker = line(QStringLiteral("main"), QPen(kMarkerColour, 1, Qt::DashLine));
+    pane.crosshair = line(kCrosshairLayer, QPen(kCrosshairColour, 1));
+    pane.band = new QCPItemRect(this);
+    pane.band->setLayer(kCrosshairLayer);
+    pane.band->setClipAxisRect(pane.rect);
+    for (QCPItemPosition* corner : {pane.band->topLeft, pane.band->bottomRight}) {
+      corner->setAxes(time, traces_[firstTrace].value);
+      corner->setAxisRect(pane.rect);
+      corner->setTypeX(QCPItemPosition::ptPlotCoords);
+      corner->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    }
+    pane.band->topLeft->setCoords(0, 0);
+    pane.band->bottomRight->setCoords(0, 1);
+    pane.band->setPen(QPen(QColor(60, 60, 60, 160)));
+    pane.band->setBrush(QColor(60, 90, 200, 45));
+    pane.band->setVisible(false);
     connect(time, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             &StackedTimePlot::TakeTimeRange);
-    rows_.push_back(row);
+    panes_.push_back(pane);
+  }
+  if (legend_ != nullptr) {
+    // Stacked, the first plot's graphs name the stations by colour; overlaid, grey marks
+    // of no data name them by shape.
+    for (std::size_t g = 0; g < parts_.size(); ++g) {
+      QCPGraph* entry = traces_.front().graphs[g];
+      if (overlay_) {
+        entry = new QCPGraph(TimeAxisOf(panes_.front().rect), traces_.front().value);
+        entry->setName(parts_[g].name);
+        entry->setPen(QPen(Qt::darkGray));
+        entry->setLineStyle(QCPGraph::lsNone);
+        entry->setScatterStyle(QCPScatterStyle(parts_[g].shape, 7));
+      }
+      entry->addToLegend(legend_);
+    }
+  }
+  ShowEmptyAxes();
+}
+
+// With nothing to show the axes show nothing either: no ticks, no labels, no 1970.
+void StackedTimePlot::ShowEmptyAxes() {
+  const bool nothing = empty();
+  for (std::size_t p = 0; p < panes_.size(); ++p) {
+    QCPAxis* time = TimeAxisOf(panes_[p].rect);
+    time->setTicks(!nothing);
+    time->setTickLabels(!nothing && p + 1 == panes_.size());
+    time->grid()->setVisible(!nothing);
+  }
+  for (const Trace& trace : traces_) {
+    trace.value->setTicks(!nothing);
+    trace.value->setTickLabels(!nothing);
+    trace.value->grid()->setVisible(!nothing && trace.inPane == 0);
   }
 }
 
 void StackedTimePlot::SetSeries(const TimeSeries* series, std::vector<std::size_t> channels,
                                 bool showAll) {
   series_ = series;
+  channels_ = std::move(channels);
   ++version_;
-  BuildRows(channels);
+  BuildRows();
   SetTimeRange(showAll ? FullTimeRange() : range_);
   PlaceMarkers();
   replot(rpQueuedReplot);
@@ -115,7 +253,27 @@ void StackedTimePlot::SetSeries(const TimeSeries* series, std::vector<std::size_
 
 void StackedTimePlot::SeriesGrew() {
   ++version_;
+  ShowEmptyAxes();
   SetTimeRange(showingAll_ ? FullTimeRange() : range_);
+  replot(rpQueuedReplot);
+}
+
+void StackedTimePlot::SetStationParts(std::vector<StationPart> parts) {
+  ++version_;
+  if (parts != parts_) {  // live records of the same stations keep the rows
+    parts_ = std::move(parts);
+    BuildRows();
+    PlaceMarkers();
+  }
+  replot(rpQueuedReplot);
+}
+
+void StackedTimePlot::SetOverlay(bool overlay) {
+  if (overlay_ == overlay) return;
+  overlay_ = overlay;
+  ++version_;
+  BuildRows();
+  PlaceMarkers();
   replot(rpQueuedReplot);
 }
 
@@ -125,8 +283,29 @@ void StackedTimePlot::SetStyle(PlotStyle style) {
   replot(rpQueuedReplot);
 }
 
+void StackedTimePlot::SetLimits(const ChannelLimits& limits) {
+  limits_ = limits;
+  for (std::size_t c = 0; c < kChannelCount; ++c) limitBytes_[c] = LimitBytesOf(c, limits[c]);
+  for (Trace& trace : traces_) trace.bands->SetLimits(limits_[trace.channel]);
+  ++version_;
+  replot(rpQueuedReplot);
+}
+
+void StackedTimePlot::SetValueRange(std::size_t channel, std::optional<QCPRange> range) {
+  if (channel >= kChannelCount) return;
+  if (range && !(range->lower < range->upper)) return;
+  valueRanges_[channel] = range;
+  if (range) {
+    for (const Trace& trace : traces_) {
+      if (trace.channel == channel) trace.value->setRange(*range);
+    }
+  }
+  ++version_;  // scaled to the data again
+  replot(rpQueuedReplot);
+}
+
 QCPRange StackedTimePlot::FullTimeRange() const {
-  if (series_ == nullptr || series_->empty()) return range_;
+  if (empty()) return range_;
   const double first = series_->times().front();
   const double last = series_->times().back();
   const double edge = std::max((last - first) * kEdgeShare, kLeastEdgeSeconds);
@@ -138,12 +317,24 @@ void StackedTimePlot::ShowAll() {
   replot(rpQueuedReplot);
 }
 
+void StackedTimePlot::ZoomTime(double factor) {
+  const double half = range_.size() * factor / 2;
+  SetTimeRange(QCPRange(range_.center() - half, range_.center() + half));
+  replot(rpQueuedReplot);
+}
+
+void StackedTimePlot::PanTime(double share) {
+  const double shift = range_.size() * share;
+  SetTimeRange(QCPRange(range_.lower + shift, range_.upper + shift));
+  replot(rpQueuedReplot);
+}
+
 void StackedTimePlot::TakeTimeRange(const QCPRange& range) {
   if (!syncing_) SetTimeRange(range);
 }
 
 // Keeps the range inside the series and no narrower than kFewestSeconds, and gives it to
-// every row.
+// every plot.
 void StackedTimePlot::SetTimeRange(QCPRange range) {
   const QCPRange all = FullTimeRange();
   const double size =
@@ -157,69 +348,149 @@ void StackedTimePlot::SetTimeRange(QCPRange range) {
   range_ = QCPRange(lower, lower + size);
   showingAll_ = range_.size() >= all.size() * (1 - 1e-9);
   syncing_ = true;
-  for (const Row& row : rows_) TimeAxisOf(row.rect)->setRange(range_);
+  for (const Pane& pane : panes_) TimeAxisOf(pane.rect)->setRange(range_);
   syncing_ = false;
 }
 
 // Before each replot: the statistics, captions and value ranges of the time range in view,
 // and the points to draw; only when the range or the series changed.
 void StackedTimePlot::Refresh() {
-  if (series_ == nullptr || rows_.empty()) return;
+  if (traces_.empty()) return;
   if (refreshedVersion_ == version_ && refreshedRange_ == range_) return;
-  const std::span<const double> times = series_->times();
-  for (Row& row : rows_) {
-    row.stats =
-        StatisticsOf(times, series_->raw(row.channel), row.channel, range_.lower, range_.upper);
-    const bool any = row.stats.count > 0;
-    row.caption->setText(
-        CaptionWithStatistics(row.channel, row.stats, any ? times[row.stats.lowestPoint] : 0,
-                              any ? times[row.stats.highestPoint] : 0, decimalSeparator_));
-    if (any) ValueAxisOf(row.rect)->setRange(ValueRange(row.stats.lowest, row.stats.highest));
-    TimeAxisOf(row.rect)->setLabel(row.rect == rows_.back().rect ? TimeAxisTitle(series_->axis())
-                                                                 : QString());
-  }
-  Decimate();
   refreshedVersion_ = version_;
   refreshedRange_ = range_;
+  if (empty()) {
+    for (Trace& trace : traces_) {
+      trace.stats = {};
+      trace.caption->setText(ChannelTitle(trace.channel));
+      for (QCPGraph* graph : trace.graphs) graph->data()->clear();
+      trace.yellow->data()->clear();
+      trace.red->data()->clear();
+    }
+    return;
+  }
+  const std::span<const double> times = series_->times();
+  for (Trace& trace : traces_) {
+    const std::size_t channel = trace.channel;
+    trace.stats = StatisticsOf(times, series_->raw(channel), channel, range_.lower, range_.upper,
+                               limitBytes_[channel]);
+    const bool any = trace.stats.count > 0;
+    trace.caption->setText(CaptionWithStatistics(
+        channel, trace.stats, any ? times[trace.stats.lowestPoint] : 0,
+        any ? times[trace.stats.highestPoint] : 0, decimalSeparator_, !limits_[channel].empty()));
+    if (valueRanges_[channel]) {
+      trace.value->setRange(*valueRanges_[channel]);
+    } else if (any) {
+      trace.value->setRange(ValueRange(trace.stats.lowest, trace.stats.highest));
+    }
+  }
+  for (std::size_t p = 0; p < panes_.size(); ++p) {
+    TimeAxisOf(panes_[p].rect)
+        ->setLabel(p + 1 == panes_.size() ? TimeAxisTitle(series_->axis()) : QString());
+  }
+  Decimate();
 }
 
 // After the layout: the columns again when the plots' width changed.
 void StackedTimePlot::RedecimateIfResized() {
-  if (series_ != nullptr && !rows_.empty() && rows_.front().rect->width() != decimatedWidth_) {
+  if (!empty() && !panes_.empty() && panes_.front().rect->width() != decimatedWidth_) {
     Decimate();
   }
+  PlaceCrosshair();
 }
 
 void StackedTimePlot::Decimate() {
-  const int width = std::max(1, rows_.front().rect->width());
+  const int width = std::max(1, panes_.front().rect->width());
   const double gap = style_ == PlotStyle::kLines ? kPassGapSeconds : 0;
-  const ColumnBounds columns = ColumnsOf(series_->times(), range_.lower, range_.upper, width);
-  for (Row& row : rows_) {
-    PlotPoints points =
-        DecimateColumns(series_->times(), series_->raw(row.channel), row.channel, columns, gap);
-    row.graph->setData(points.keys, points.values, true);
-    // Each point a disc while none is left out and they are not crowded.
-    ApplyStyle(row, points.everyPoint &&
-                        row.stats.count * kSparsePixelsPerPoint <= static_cast<std::size_t>(width));
+  std::vector<const TimeSeries*> sources;
+  if (parts_.empty()) {
+    sources.push_back(series_);
+  } else {
+    for (const StationPart& part : parts_) sources.push_back(part.series);
+  }
+  std::vector<ColumnBounds> columns;
+  columns.reserve(sources.size());
+  for (const TimeSeries* source : sources) {
+    columns.push_back(ColumnsOf(source->times(), range_.lower, range_.upper, width));
+  }
+  for (Trace& trace : traces_) {
+    const ValueLimits& limits = limits_[trace.channel];
+    QVector<double> yellowKeys, yellowValues, redKeys, redValues;
+    bool sparse = true;
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+      PlotPoints points = DecimateColumns(sources[s]->times(), sources[s]->raw(trace.channel),
+                                          trace.channel, columns[s], gap);
+      // Each point a disc while none is left out and they are not crowded.
+      sparse = sparse && points.everyPoint &&
+               columns[s].shown.size() * kSparsePixelsPerPoint <= static_cast<std::size_t>(width);
+      if (!limits.empty()) {
+        for (qsizetype i = 0; i < points.keys.size(); ++i) {
+          const double value = points.values[i];
+          if (std::isnan(value)) continue;
+          const LimitBand band = BandOf(limits, value);
+          if (band == LimitBand::kYellow) {
+            yellowKeys.append(points.keys[i]);
+            yellowValues.append(value);
+          } else if (band == LimitBand::kRed) {
+            redKeys.append(points.keys[i]);
+            redValues.append(value);
+          }
+        }
+      }
+      trace.graphs[s]->setData(points.keys, points.values, true);
+    }
+    const bool sorted = sources.size() == 1;
+    trace.yellow->setData(yellowKeys, yellowValues, sorted);
+    trace.red->setData(redKeys, redValues, sorted);
+    ApplyStyle(trace, sparse);
   }
   decimatedWidth_ = width;
 }
 
-void StackedTimePlot::ApplyStyle(Row& row, bool sparse) {
-  QCPGraph* graph = row.graph;
-  if (style_ == PlotStyle::kLines) {
-    graph->setLineStyle(QCPGraph::lsLine);
-    graph->setPen(QPen(kSeriesColour, sparse ? 1.5 : 1));
-    // Dense, a point standing alone between two gaps still shows as a dot.
-    graph->setScatterStyle(sparse ? QCPScatterStyle(QCPScatterStyle::ssDisc, 5)
-                                  : QCPScatterStyle(QCPScatterStyle::ssDot));
-  } else {
-    graph->setLineStyle(QCPGraph::lsImpulse);
-    graph->setPen(QPen(kSeriesColour, sparse ? 3 : 1));
-    graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+void StackedTimePlot::ApplyStyle(Trace& trace, bool sparse) {
+  const bool lines = style_ == PlotStyle::kLines;
+  for (std::size_t g = 0; g < trace.graphs.size(); ++g) {
+    QCPGraph* graph = trace.graphs[g];
+    QColor colour = kSeriesColour;
+    QCPScatterStyle::ScatterShape shape = QCPScatterStyle::ssDisc;
+    if (overlay_) {
+      colour = kChannelColours[trace.channel];
+      if (!parts_.empty()) shape = parts_[g].shape;
+    } else if (!parts_.empty()) {
+      colour = parts_[g].colour;
+    }
+    if (lines) {
+      graph->setLineStyle(QCPGraph::lsLine);
+      graph->setPen(QPen(colour, sparse ? 1.5 : 1));
+      // Dense, a point standing alone between two gaps still shows as a dot.
+      graph->setScatterStyle(sparse ? QCPScatterStyle(shape, 5)
+                                    : QCPScatterStyle(QCPScatterStyle::ssDot));
+    } else {
+      graph->setLineStyle(QCPGraph::lsImpulse);
+      graph->setPen(QPen(colour, sparse ? 3 : 1));
+      graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+    }
+    graph->setAntialiased(sparse);
+    graph->setAntialiasedScatters(sparse);
   }
-  graph->setAntialiased(sparse);
-  graph->setAntialiasedScatters(sparse);
+  // Out of limits: the points (or bars) again, in their band's colour, over the others.
+  for (auto [graph, colour] :
+       {std::pair{trace.yellow, kYellowPointColour}, std::pair{trace.red, kRedPointColour}}) {
+    if (lines) {
+      graph->setLineStyle(QCPGraph::lsNone);
+      graph->setScatterStyle(
+          QCPScatterStyle(QCPScatterStyle::ssDisc, colour, colour, sparse ? 6 : 4));
+    } else {
+      graph->setLineStyle(QCPGraph::lsImpulse);
+      graph->setPen(QPen(colour, sparse ? 3 : 1));
+      graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+    }
+    graph->setAntialiasedScatters(true);
+  }
+}
+
+QCPGraph* StackedTimePlot::rowLimitGraph(std::size_t row, LimitBand band) const {
+  return band == LimitBand::kRed ? traces_[row].red : traces_[row].yellow;
 }
 
 void StackedTimePlot::SetMarkedTime(std::optional<double> time) {
@@ -229,57 +500,300 @@ void StackedTimePlot::SetMarkedTime(std::optional<double> time) {
 }
 
 void StackedTimePlot::PlaceMarkers() {
-  for (const Row& row : rows_) {
-    row.marker->setVisible(markedTime_.has_value());
+  for (const Pane& pane : panes_) {
+    pane.marker->setVisible(markedTime_.has_value());
     if (!markedTime_) continue;
-    row.marker->point1->setCoords(*markedTime_, 0);
-    row.marker->point2->setCoords(*markedTime_, 1);
+    pane.marker->point1->setCoords(*markedTime_, 0);
+    pane.marker->point2->setCoords(*markedTime_, 1);
   }
 }
 
+void StackedTimePlot::SetCrosshair(std::optional<double> time) {
+  if (empty()) time.reset();
+  if (time == crosshair_) return;
+  crosshair_ = time;
+  PlaceCrosshair();
+  ReplotCrosshairLayer();
+}
+
+std::optional<std::size_t> StackedTimePlot::PointNear(double time) const {
+  if (empty() || panes_.empty()) return std::nullopt;
+  const std::span<const double> times = series_->times();
+  const auto at = std::lower_bound(times.begin(), times.end(), time);
+  std::optional<std::size_t> best;
+  double bestDistance = std::numeric_limits<double>::infinity();
+  for (auto it : {at - (at == times.begin() ? 0 : 1), at}) {
+    if (it == times.end()) continue;
+    const double distance = std::abs(*it - time);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = static_cast<std::size_t>(it - times.begin());
+    }
+  }
+  const double pixelSeconds = range_.size() / std::max(1, panes_.front().rect->width());
+  if (bestDistance > std::max(kReadoutReachSeconds, kReadoutReachPixels * pixelSeconds)) {
+    return std::nullopt;
+  }
+  return best;
+}
+
+// The crosshair in every plot, and beside it in each plot the value of the point nearest
+// to its time, one line per channel.
+void StackedTimePlot::PlaceCrosshair() {
+  const std::optional<std::size_t> point = crosshair_ ? PointNear(*crosshair_) : std::nullopt;
+  for (const Pane& pane : panes_) {
+    pane.crosshair->setVisible(crosshair_.has_value());
+    if (!crosshair_) continue;
+    pane.crosshair->point1->setCoords(*crosshair_, 0);
+    pane.crosshair->point2->setCoords(*crosshair_, 1);
+  }
+  for (Trace& trace : traces_) {
+    const bool shown = crosshair_ && point.has_value();
+    trace.readout->setVisible(shown);
+    if (!shown) continue;
+    const QRect area = panes_[trace.pane].rect->rect();
+    const double x = TimeAxisOf(panes_[trace.pane].rect)->coordToPixel(*crosshair_);
+    const Channel& info = kChannels[trace.channel];
+    trace.readout->setText(
+        ValueWithUnit(series_->value(trace.channel, *point), info.unit, decimalSeparator_));
+    const double lineHeight = QFontMetricsF(trace.readout->font()).height() + 3;
+    const double y = area.top() + 3 + lineHeight * static_cast<double>(trace.inPane);
+    // Right of the line, or left of it near the right edge.
+    const bool left = x > area.right() - 90;
+    trace.readout->setPositionAlignment((left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+    trace.readout->position->setCoords(left ? x - 4 : x + 4, y);
+  }
+}
+
+QString StackedTimePlot::rowReadout(std::size_t row) const {
+  const QCPItemText* readout = traces_[row].readout;
+  return readout->visible() ? readout->text() : QString();
+}
+
+std::optional<QCPRange> StackedTimePlot::band() const {
+  if (!bandStart_) return std::nullopt;
+  return QCPRange(std::min(*bandStart_, bandEnd_), std::max(*bandStart_, bandEnd_));
+}
+
+void StackedTimePlot::PlaceBand() {
+  const std::optional<QCPRange> shown = band();
+  for (const Pane& pane : panes_) {
+    pane.band->setVisible(shown.has_value());
+    if (!shown) continue;
+    pane.band->topLeft->setCoords(shown->lower, 0);
+    pane.band->bottomRight->setCoords(shown->upper, 1);
+  }
+}
+
+void StackedTimePlot::ReplotCrosshairLayer() {
+  if (QCPLayer* crosshair = layer(kCrosshairLayer)) crosshair->replot();
+}
+
+std::optional<std::size_t> StackedTimePlot::PaneAt(QPointF pos) const {
+  for (std::size_t p = 0; p < panes_.size(); ++p) {
+    if (panes_[p].rect->rect().contains(pos.toPoint())) return p;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> StackedTimePlot::ValueAxisAt(QPointF pos) const {
+  if (empty()) return std::nullopt;
+  for (std::size_t t = 0; t < traces_.size(); ++t) {
+    if (traces_[t].value->visible() && traces_[t].value->getPartAt(pos) != QCPAxis::spNone) {
+      return t;
+    }
+  }
+  return std::nullopt;
+}
+
+void StackedTimePlot::SetFixedRange(std::size_t trace, QCPRange range) {
+  if (!(range.lower < range.upper) || !std::isfinite(range.lower) || !std::isfinite(range.upper)) {
+    return;
+  }
+  valueRanges_[traces_[trace].channel] = range;
+  traces_[trace].value->setRange(range);
+  PlaceCrosshair();
+  replot(rpQueuedReplot);
+}
+
+void StackedTimePlot::ZoomValues(std::size_t trace, double factor, double y) {
+  QCPAxis* axis = traces_[trace].value;
+  const double centre = axis->pixelToCoord(y);
+  const QCPRange range = axis->range();
+  SetFixedRange(trace, QCPRange(centre + (range.lower - centre) * factor,
+                                centre + (range.upper - centre) * factor));
+  emit valueRangeChanged(traces_[trace].channel);
+}
+
+void StackedTimePlot::mousePressEvent(QMouseEvent* event) {
+  const QPointF pos = event->position();
+  if (event->button() == Qt::LeftButton) {
+    if (const std::optional<std::size_t> trace = ValueAxisAt(pos)) {
+      valueDrag_ = ValueDrag{*trace, pos.y(), traces_[*trace].value->range()};
+      event->accept();
+      return;
+    }
+    // Shift+drag draws a band to zoom to, in every plot.
+    if (event->modifiers().testFlag(Qt::ShiftModifier) && PaneAt(pos) && !empty()) {
+      const QCPAxis* time = TimeAxisOf(panes_[*PaneAt(pos)].rect);
+      bandStart_ = time->pixelToCoord(pos.x());
+      bandEnd_ = *bandStart_;
+      PlaceBand();
+      ReplotCrosshairLayer();
+      event->accept();
+      return;
+    }
+  }
+  PointingPlot::mousePressEvent(event);
+}
+
+void StackedTimePlot::mouseMoveEvent(QMouseEvent* event) {
+  const QPointF pos = event->position();
+  if (valueDrag_) {
+    const Trace& trace = traces_[valueDrag_->trace];
+    const double perPixel =
+        valueDrag_->startRange.size() / std::max(1, panes_[trace.pane].rect->height());
+    const double shift = (pos.y() - valueDrag_->startY) * perPixel;
+    SetFixedRange(valueDrag_->trace, QCPRange(valueDrag_->startRange.lower + shift,
+                                              valueDrag_->startRange.upper + shift));
+    return;
+  }
+  if (bandStart_) {
+    bandEnd_ = TimeAxisOf(panes_.front().rect)->pixelToCoord(pos.x());
+    PlaceBand();
+    ReplotCrosshairLayer();
+    return;
+  }
+  PointingPlot::mouseMoveEvent(event);
+  const std::optional<std::size_t> pane = PaneAt(pos);
+  SetCrosshair(pane ? std::optional(TimeAxisOf(panes_[*pane].rect)->pixelToCoord(pos.x()))
+                    : std::nullopt);
+}
+
+void StackedTimePlot::mouseReleaseEvent(QMouseEvent* event) {
+  if (valueDrag_) {
+    const std::size_t trace = valueDrag_->trace;
+    const bool moved = traces_[trace].value->range() != valueDrag_->startRange;
+    valueDrag_.reset();
+    if (moved) emit valueRangeChanged(traces_[trace].channel);
+    return;
+  }
+  if (bandStart_) {
+    const QCPRange chosen = *band();
+    const QCPAxis* time = TimeAxisOf(panes_.front().rect);
+    const double pixels =
+        std::abs(time->coordToPixel(chosen.upper) - time->coordToPixel(chosen.lower));
+    bandStart_.reset();
+    PlaceBand();
+    if (pixels > kClickSlopPixels) {
+      SetTimeRange(chosen);
+      replot(rpQueuedReplot);
+    } else {
+      ReplotCrosshairLayer();
+    }
+    return;
+  }
+  PointingPlot::mouseReleaseEvent(event);
+}
+
+void StackedTimePlot::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    if (const std::optional<std::size_t> trace = ValueAxisAt(event->position())) {
+      emit valueAxisDoubleClicked(traces_[*trace].channel);
+      return;
+    }
+  }
+  PointingPlot::mouseDoubleClickEvent(event);
+}
+
+void StackedTimePlot::wheelEvent(QWheelEvent* event) {
+  const QPointF pos = event->position();
+  const double steps = event->angleDelta().y() / 120.0;
+  const double factor = std::pow(kWheelZoomFactor, steps);
+  if (const std::optional<std::size_t> trace = ValueAxisAt(pos)) {
+    if (steps != 0) ZoomValues(*trace, factor, pos.y());
+    event->accept();
+    return;
+  }
+  if (event->modifiers().testFlag(Qt::ControlModifier)) {
+    if (const std::optional<std::size_t> pane = PaneAt(pos); pane && !empty()) {
+      for (std::size_t t = 0; t < traces_.size(); ++t) {
+        if (traces_[t].pane == *pane && steps != 0) ZoomValues(t, factor, pos.y());
+      }
+    }
+    event->accept();
+    return;
+  }
+  PointingPlot::wheelEvent(event);
+}
+
+void StackedTimePlot::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:  // "+" without Shift on many keyboards
+      ZoomTime(kKeyZoomFactor);
+      break;
+    case Qt::Key_Minus:
+      ZoomTime(1 / kKeyZoomFactor);
+      break;
+    case Qt::Key_Left:
+      PanTime(-kKeyPanShare);
+      break;
+    case Qt::Key_Right:
+      PanTime(kKeyPanShare);
+      break;
+    case Qt::Key_Home:
+      ShowAll();
+      break;
+    default:
+      PointingPlot::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+}
+
+void StackedTimePlot::leaveEvent(QEvent* event) {
+  SetCrosshair(std::nullopt);
+  PointingPlot::leaveEvent(event);
+}
+
 std::optional<StackedTimePlot::Hit> StackedTimePlot::PointAt(QPointF pos) const {
-  if (series_ == nullptr) return std::nullopt;
-  for (const Row& row : rows_) {
-    if (!row.rect->rect().contains(pos.toPoint())) continue;
-    const QCPAxis* time = TimeAxisOf(row.rect);
-    const QCPAxis* value = ValueAxisOf(row.rect);
-    const bool bars = style_ == PlotStyle::kBars;
-    const double reach = bars ? kBarHitPixels : kLineHitPixels;
-    const double from = time->pixelToCoord(pos.x() - reach);
-    const double to = time->pixelToCoord(pos.x() + reach);
-    IndexRange near = PointsIn(series_->times(), std::min(from, to), std::max(from, to));
-    near.end = std::min(near.end, near.begin + kMostHitCandidates);
+  if (empty()) return std::nullopt;
+  const std::optional<std::size_t> pane = PaneAt(pos);
+  if (!pane) return std::nullopt;
+  const QCPAxis* time = TimeAxisOf(panes_[*pane].rect);
+  const bool bars = style_ == PlotStyle::kBars;
+  const double reach = bars ? kBarHitPixels : kLineHitPixels;
+  const double from = time->pixelToCoord(pos.x() - reach);
+  const double to = time->pixelToCoord(pos.x() + reach);
+  IndexRange near = PointsIn(series_->times(), std::min(from, to), std::max(from, to));
+  near.end = std::min(near.end, near.begin + kMostHitCandidates);
+  std::optional<Hit> best;
+  double bestDistance = std::numeric_limits<double>::infinity();
+  for (const Trace& trace : traces_) {
+    if (trace.pane != *pane) continue;
+    const QCPAxis* value = trace.value;
     const double base = value->coordToPixel(0);
-    std::optional<Hit> best;
-    double bestDistance = std::numeric_limits<double>::infinity();
     for (std::size_t point = near.begin; point < near.end; ++point) {
       const double dx = std::abs(time->coordToPixel(series_->time(point)) - pos.x());
-      const double y = value->coordToPixel(series_->value(row.channel, point));
+      const double y = value->coordToPixel(series_->value(trace.channel, point));
       double dy = std::abs(y - pos.y());
       // A bar counts anywhere between its base and its value.
       if (bars && pos.y() >= std::min(base, y) && pos.y() <= std::max(base, y)) dy = 0;
       const double distance = std::hypot(dx, dy);
       if (distance <= reach && distance < bestDistance) {
         bestDistance = distance;
-        best = Hit{point, row.channel};
+        best = Hit{point, trace.channel};
       }
     }
-    return best;
   }
-  return std::nullopt;
+  return best;
 }
 
 QString StackedTimePlot::TipAt(QPointF pos) const {
   const std::optional<Hit> hit = PointAt(pos);
   if (!hit || !tipProvider_) return {};
   return tipProvider_(hit->point, hit->channel);
-}
-
-void StackedTimePlot::mousePressEvent(QMouseEvent* event) {
-  // Shift+drag draws a band to zoom to; a plain drag pans.
-  setSelectionRectMode(event->modifiers().testFlag(Qt::ShiftModifier) ? QCP::srmZoom
-                                                                      : QCP::srmNone);
-  PointingPlot::mousePressEvent(event);
 }
 
 void StackedTimePlot::Clicked(QPointF pos, Qt::KeyboardModifiers modifiers) {

@@ -14,6 +14,15 @@ bool Shown(std::span<const std::uint8_t> kept, std::size_t index) {
 
 }  // namespace
 
+bool ImplausibleObcTime(const TelemetryRecord& record) noexcept {
+  const std::optional<std::uint32_t> obc = record.ObcSeconds();
+  if (!obc) return false;
+  const std::optional<std::int64_t> rx = ParseRxTime(record.RxTime());
+  if (!rx) return false;
+  const double ahead = static_cast<double>(kObcEpochUnixSeconds) + *obc - static_cast<double>(*rx);
+  return ahead < -kMostObcLagSeconds || ahead > kMostObcLeadSeconds;
+}
+
 std::optional<double> TimeOf(const TelemetryRecord& record, TimeAxis axis) noexcept {
   if (axis == TimeAxis::kReceive) {
     const std::optional<std::int64_t> seconds = ParseRxTime(record.RxTime());
@@ -21,15 +30,17 @@ std::optional<double> TimeOf(const TelemetryRecord& record, TimeAxis axis) noexc
     return static_cast<double>(*seconds);
   }
   const std::optional<std::uint32_t> seconds = record.ObcSeconds();
-  if (!seconds) return std::nullopt;
+  if (!seconds || ImplausibleObcTime(record)) return std::nullopt;
   return static_cast<double>(kObcEpochUnixSeconds) + *seconds;
 }
 
 void TimeSeries::Clear() {
   times_.clear();
   records_.clear();
+  stations_.clear();
   for (auto& raw : raw_) raw.clear();
   leftOff_ = 0;
+  implausible_ = 0;
 }
 
 void TimeSeries::Take(std::span<const TelemetryRecord> records,
@@ -38,11 +49,13 @@ void TimeSeries::Take(std::span<const TelemetryRecord> records,
   const std::size_t total = start + points.size();
   times_.resize(total);
   records_.resize(total);
+  stations_.resize(total);
   for (auto& raw : raw_) raw.resize(total);
   for (std::size_t i = 0; i < points.size(); ++i) {
     const auto [time, index] = points[i];
     times_[start + i] = time;
     records_[start + i] = index;
+    stations_[start + i] = records[index].Station();
     const auto& raw = records[index].Values.raw;
     for (std::size_t c = 0; c < kChannelCount; ++c) raw_[c][start + i] = raw[c];
   }
@@ -62,12 +75,14 @@ bool TimeSeries::Append(std::span<const TelemetryRecord> records, std::size_t fi
   std::vector<std::pair<double, std::uint32_t>> points;
   points.reserve(end > first ? end - first : 0);
   std::size_t leftOff = 0;
+  std::size_t implausible = 0;
   for (std::size_t index = first; index < end; ++index) {
     if (!Shown(kept, index)) continue;
     if (const std::optional<double> time = TimeOf(records[index], axis_)) {
       points.emplace_back(*time, static_cast<std::uint32_t>(index));
     } else {
       ++leftOff;
+      if (axis_ == TimeAxis::kOnBoard && ImplausibleObcTime(records[index])) ++implausible;
     }
   }
   if (!points.empty() && !times_.empty() &&
@@ -78,6 +93,7 @@ bool TimeSeries::Append(std::span<const TelemetryRecord> records, std::size_t fi
   if (!std::is_sorted(points.begin(), points.end())) std::sort(points.begin(), points.end());
   Take(records, points);
   leftOff_ += leftOff;
+  implausible_ += implausible;
   return true;
 }
 
@@ -88,6 +104,46 @@ std::optional<std::size_t> TimeSeries::PointOf(double time, std::size_t record) 
     if (records_[point] == record) return point;
   }
   return std::nullopt;
+}
+
+std::vector<std::size_t> TimeSeries::StationCounts() const {
+  std::vector<std::size_t> counts;
+  for (const std::uint16_t station : stations_) {
+    if (station >= counts.size()) counts.resize(std::size_t{station} + 1);
+    ++counts[station];
+  }
+  return counts;
+}
+
+std::vector<TimeSeries> TimeSeries::Split(std::span<const std::size_t> partOf,
+                                          std::size_t parts) const {
+  const auto partOfPoint = [&](std::size_t point) {
+    const std::uint16_t station = stations_[point];
+    return station < partOf.size() ? partOf[station] : parts;
+  };
+  std::vector<std::size_t> sizes(parts, 0);
+  for (std::size_t point = 0; point < size(); ++point) {
+    if (const std::size_t part = partOfPoint(point); part < parts) ++sizes[part];
+  }
+  std::vector<TimeSeries> split(parts);
+  for (std::size_t part = 0; part < parts; ++part) {
+    TimeSeries& series = split[part];
+    series.axis_ = axis_;
+    series.times_.reserve(sizes[part]);
+    series.records_.reserve(sizes[part]);
+    series.stations_.reserve(sizes[part]);
+    for (auto& raw : series.raw_) raw.reserve(sizes[part]);
+  }
+  for (std::size_t point = 0; point < size(); ++point) {
+    const std::size_t part = partOfPoint(point);
+    if (part >= parts) continue;
+    TimeSeries& series = split[part];
+    series.times_.push_back(times_[point]);
+    series.records_.push_back(records_[point]);
+    series.stations_.push_back(stations_[point]);
+    for (std::size_t c = 0; c < kChannelCount; ++c) series.raw_[c].push_back(raw_[c][point]);
+  }
+  return split;
 }
 
 }  // namespace tovrik

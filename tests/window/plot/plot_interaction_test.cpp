@@ -104,7 +104,7 @@ TEST_F(PlotInteractionTest, PointingShowsTheBeaconAndAClickChoosesIt) {
   const QPointF at = testing::PointPosition(t.plot(), 1, 10, series);
   const QString tip = t.plot().TipAt(at + QPointF(2, -2));
   EXPECT_EQ(tip, QStringLiteral("#11\nreceived 2024-03-10 09:44:23 UTC\non board 2000-01-02 "
-                                "12:03:20\nCOMM Temperature 12.50 C"));
+                                "12:03:20\nCOMM Temperature 12.50 C\nheard by this station"));
   EXPECT_EQ(t.plot().TipAt(at + QPointF(0, 40)), QString()) << "far from any point";
   testing::SendMouse(&t.plot(), QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
   EXPECT_EQ(QToolTip::text(), tip);

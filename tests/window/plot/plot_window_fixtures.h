@@ -76,9 +76,10 @@ class ScriptedSaver : public SaveChooser {
   std::vector<QString> filters_;
 };
 
-// The window on screen, 1000 x 700.
+// The window on screen, 1000 x 700, given `setup` with a scripted save dialog.
 struct PlotWindowUnderTest {
-  PlotWindowUnderTest() : saver(new ScriptedSaver), window(std::unique_ptr<SaveChooser>(saver)) {
+  explicit PlotWindowUnderTest(PlotWindowSetup setup = {})
+      : saver(new ScriptedSaver), window(WithSaver(std::move(setup), saver)) {
     window.resize(1000, 700);
     window.show();
     (void)QTest::qWaitForWindowExposed(&window);
@@ -95,6 +96,10 @@ struct PlotWindowUnderTest {
     window.plot()->replot();
   }
   StackedTimePlot& plot() { return *window.plot(); }
+  static PlotWindowSetup WithSaver(PlotWindowSetup setup, ScriptedSaver* saver) {
+    setup.saveChooser.reset(saver);
+    return setup;
+  }
 
   ScriptedSaver* saver;  // owned by the window
   PlotOverTimeWindow window;

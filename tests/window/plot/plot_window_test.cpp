@@ -122,10 +122,14 @@ TEST(PlotOverTimeWindow, SwitchesToTheOnBoardTimeAndTellsWhichBeaconsAreLeftOff)
   t.window.findChild<QRadioButton*>(QStringLiteral("onBoardAxis"))->click();
   t.Settle();
   EXPECT_EQ(series.axis(), TimeAxis::kOnBoard);
-  ASSERT_EQ(series.size(), 4u);
+  // The three received in 2024 with a clock at 2000-01-02 would squeeze the pass into one
+  // line: they are left off, and counted apart.
+  ASSERT_EQ(series.size(), 1u);
   EXPECT_EQ(series.record(0), 0u) << "the beacon without receive time has an on-board one";
   EXPECT_EQ(series.time(0), Seconds("2000-01-02 12:00:00"));
-  EXPECT_EQ(t.window.noteText(), QStringLiteral("1 beacon without an on-board time is not shown"));
+  EXPECT_EQ(t.window.noteText(),
+            QStringLiteral("1 beacon without an on-board time is not shown. 3 beacons with an "
+                           "implausible on-board time are not shown"));
   EXPECT_EQ(t.plot().rowRect(0)->axis(QCPAxis::atBottom)->label(), QStringLiteral("On-board time"));
   EXPECT_TRUE(t.plot().showingAll()) << "a new axis shows everything";
 }

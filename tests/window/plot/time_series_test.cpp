@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/utc_time.h"
 #include "window/plot/plot_texts.h"
 
 namespace tovrik {
@@ -21,6 +24,11 @@ TelemetryRecord Record(std::string_view rxTime, std::optional<std::uint32_t> obc
   return record;
 }
 
+// The on-board seconds of a time written as a receive time.
+std::uint32_t ObcAt(std::string_view time) {
+  return static_cast<std::uint32_t>(ParseRxTime(time).value() - kObcEpochUnixSeconds);
+}
+
 std::vector<std::uint32_t> RecordsOf(const TimeSeries& series) {
   std::vector<std::uint32_t> records;
   for (std::size_t i = 0; i < series.size(); ++i) records.push_back(series.record(i));
@@ -29,9 +37,11 @@ std::vector<std::uint32_t> RecordsOf(const TimeSeries& series) {
 
 // A SatNOGS export read after a KISS log: neither in time order, some without a time.
 const std::vector<TelemetryRecord> kLoad = {
-    Record("2024-03-10 09:41:03", 100, 91),          Record("", 50, 92),
-    Record("2018-12-22 20:15:33", std::nullopt, 93), Record("20:15:33", std::nullopt, 94),
-    Record("2024-03-10 09:41:00", 200, 95),
+    Record("2024-03-10 09:41:03", ObcAt("2024-03-10 09:40:00"), 91),
+    Record("", 50, 92),
+    Record("2018-12-22 20:15:33", std::nullopt, 93),
+    Record("20:15:33", std::nullopt, 94),
+    Record("2024-03-10 09:41:00", ObcAt("2024-03-10 09:40:30"), 95),
 };
 
 TEST(TimeSeries, SortsByTheAxisTimeAndLeavesOffBeaconsWithoutOne) {
@@ -47,7 +57,7 @@ TEST(TimeSeries, SortsByTheAxisTimeAndLeavesOffBeaconsWithoutOne) {
        2},
       {TimeAxis::kOnBoard,
        {1, 0, 4},
-       {"2000-01-01 12:00:50", "2000-01-01 12:01:40", "2000-01-01 12:03:20"},
+       {"2000-01-01 12:00:50", "2024-03-10 09:40:00", "2024-03-10 09:40:30"},
        2},
   };
   for (const auto& c : cases) {
@@ -61,6 +71,66 @@ TEST(TimeSeries, SortsByTheAxisTimeAndLeavesOffBeaconsWithoutOne) {
       EXPECT_EQ(series.raw(0)[i], kLoad[c.records[i]].Values.raw[0]) << "bytes follow the sort";
     }
     EXPECT_EQ(series.leftOff(), c.leftOff);
+  }
+}
+
+TEST(TimeSeries, LeavesOffImplausibleOnBoardTimesOnThatAxisOnly) {
+  const struct {
+    const char* name;
+    std::string_view rxTime;
+    std::optional<std::uint32_t> obc;
+    bool implausible;
+  } cases[] = {
+      {"a clock a minute late", "2024-03-10 09:41:03", ObcAt("2024-03-10 09:40:03"), false},
+      {"a year before", "2024-03-10 09:41:03", ObcAt("2023-03-11 09:41:03"), false},
+      {"more than a year before", "2024-03-10 09:41:03", ObcAt("2023-03-11 09:41:02"), true},
+      {"a day after", "2024-03-10 09:41:03", ObcAt("2024-03-11 09:41:03"), false},
+      {"more than a day after", "2024-03-10 09:41:03", ObcAt("2024-03-11 09:41:04"), true},
+      {"a reset clock", "2024-03-10 09:41:03", 86400, true},
+      {"no receive time", "", 86400, false},
+      {"a receive time not understood", "09:41:03", 86400, false},
+      {"no on-board time", "2024-03-10 09:41:03", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<TelemetryRecord> records = {Record(c.rxTime, c.obc)};
+    EXPECT_EQ(ImplausibleObcTime(records[0]), c.implausible);
+    TimeSeries onBoard;
+    onBoard.Build(records, TimeAxis::kOnBoard);
+    EXPECT_EQ(onBoard.size(), c.obc && !c.implausible ? 1u : 0u);
+    EXPECT_EQ(onBoard.implausible(), c.implausible ? 1u : 0u);
+    EXPECT_EQ(onBoard.leftOff(), onBoard.size() == 1 ? 0u : 1u) << "counted with the others";
+    TimeSeries receive;
+    receive.Build(records, TimeAxis::kReceive);
+    EXPECT_EQ(receive.implausible(), 0u) << "the receive axis does not use the clock";
+  }
+  EXPECT_EQ(ImplausibleText(3), "3 beacons with an implausible on-board time are not shown");
+  EXPECT_EQ(ImplausibleText(1), "1 beacon with an implausible on-board time is not shown");
+  EXPECT_EQ(ImplausibleText(0), "");
+}
+
+TEST(TimeSeries, KeepsEachPointsStationAndSplitsByIt) {
+  std::vector<TelemetryRecord> records;
+  for (int i = 0; i < 6; ++i) {
+    records.push_back(
+        Record("2024-03-10 09:41:0" + std::to_string(9 - i), 1, static_cast<std::uint8_t>(90 + i)));
+    records.back().SetStation(static_cast<std::uint16_t>(i % 3));
+  }
+  TimeSeries series;
+  series.Build(records, TimeAxis::kReceive);
+  EXPECT_EQ(series.StationCounts(), (std::vector<std::size_t>{2, 2, 2}));
+  // Station 0 to part 1, station 2 to part 0, station 1 nowhere.
+  const std::vector<std::size_t> partOf = {1, 2, 0};
+  const std::vector<TimeSeries> parts = series.Split(partOf, 2);
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(RecordsOf(parts[0]), (std::vector<std::uint32_t>{5, 2}));
+  EXPECT_EQ(RecordsOf(parts[1]), (std::vector<std::uint32_t>{3, 0}));
+  for (const TimeSeries& part : parts) {
+    EXPECT_TRUE(std::is_sorted(part.times().begin(), part.times().end()));
+    for (std::size_t p = 0; p < part.size(); ++p) {
+      EXPECT_EQ(part.raw(0)[p], records[part.record(p)].Values.raw[0]);
+      EXPECT_EQ(part.station(p), records[part.record(p)].Station());
+    }
   }
 }
 
