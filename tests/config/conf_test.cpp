@@ -15,7 +15,6 @@
 #include "config/conf.h"
 #include "config/conf_file.h"
 #include "config/user_folders.h"
-#include "config/window_state_file.h"
 #include "support/temp_dirs.h"
 
 namespace tovrik {
