@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "decoding/duplicates.h"
 #include "decoding/kiss_reader.h"
 #include "decoding/satnogs_csv_reader.h"
 #include "export/csv_export.h"
@@ -138,10 +139,23 @@ void BM_KissDecodeAndFormatCsv(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));
 }
 
+// Merging the duplicates of the KISS log's records (none repeats), as --unique and the plot
+// over time do: a table as large as the load, read at random.
+void BM_MergeDuplicates(benchmark::State& state) {
+  LoadState load;
+  DecodeKissBytes(KissLog(), load);
+  for (auto _ : state) {
+    const MergedRecords merged = MergeDuplicates(load.Records);
+    benchmark::DoNotOptimize(merged.kept.data());
+  }
+  state.counters["records"] = static_cast<double>(load.RecordCount());
+}
+
 BENCHMARK(BM_MemchrFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KissDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SatnogsDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KissDecodeAndFormatCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeDuplicates)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tovrik

@@ -23,6 +23,14 @@ constexpr char Ax25AddressChar(std::uint8_t b) noexcept {
   return static_cast<char>(code);
 }
 
+// Ax25AddressChar of every byte, read once per character of every beacon.
+inline constexpr std::array<char, 256> kAx25AddressChars = [] {
+  std::array<char, 256> chars{};
+  for (unsigned b = 0; b < chars.size(); ++b)
+    chars[b] = Ax25AddressChar(static_cast<std::uint8_t>(b));
+  return chars;
+}();
+
 struct Ax25Address {
   std::array<char, kAx25CallLength> call;  // padded with spaces, as sent: "SAT1  "
   int ssid;                                // 0..15
@@ -31,7 +39,7 @@ struct Ax25Address {
 constexpr Ax25Address ReadAx25Address(
     std::span<const std::uint8_t, kAx25AddressLength> bytes) noexcept {
   Ax25Address address{};
-  for (std::size_t i = 0; i < kAx25CallLength; ++i) address.call[i] = Ax25AddressChar(bytes[i]);
+  for (std::size_t i = 0; i < kAx25CallLength; ++i) address.call[i] = kAx25AddressChars[bytes[i]];
   address.ssid = (bytes[kAx25CallLength] >> 1) & 0x0F;
   return address;
 }

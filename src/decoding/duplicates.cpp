@@ -1,6 +1,8 @@
 // Merging duplicate beacons: see duplicates.h.
 #include "decoding/duplicates.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -39,6 +41,15 @@ bool ReceivedBefore(const TelemetryRecord& a, const TelemetryRecord& b) noexcept
   return !tb || *ta < *tb;
 }
 
+// Record indices are kept in 32 bits, counted from 1; beyond that (never in practice)
+// nothing is merged.
+constexpr std::size_t kMostRecords = 0xFFFFFFFE;
+// The table is at most this full (in tenths), so that a probe ends after a slot or two.
+constexpr std::size_t kMostLoadTenths = 7;
+// Hashes are worked out this many records ahead, and their slots fetched from memory
+// meanwhile: a large table is read at random, one cache miss per record otherwise.
+constexpr std::size_t kLookAhead = 16;
+
 }  // namespace
 
 std::size_t DuplicateMerger::SlotOf(std::span<const TelemetryRecord> records, std::size_t index,
@@ -46,8 +57,8 @@ std::size_t DuplicateMerger::SlotOf(std::span<const TelemetryRecord> records, st
   const std::size_t mask = table_.size() - 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const Slot& held = table_[slot];
-    if (held.record == kEmpty ||
-        (held.hash == hash && SameTransmission(records[held.record], records[index]))) {
+    if (held.recordPlusOne == 0 ||
+        (held.hash == hash && SameTransmission(records[held.recordPlusOne - 1], records[index]))) {
       return slot;
     }
   }
@@ -55,15 +66,15 @@ std::size_t DuplicateMerger::SlotOf(std::span<const TelemetryRecord> records, st
 
 void DuplicateMerger::Reserve(std::size_t more) {
   std::size_t size = table_.empty() ? 1024 : table_.size();
-  while (size < 2 * (used_ + more)) size *= 2;  // at most half full
+  while (size * kMostLoadTenths < (used_ + more) * 10) size *= 2;
   if (size == table_.size()) return;
-  std::vector<Slot> old(size);
-  old.swap(table_);
+  ZeroedArray<Slot> old(size);
+  std::swap(old, table_);
   const std::size_t mask = table_.size() - 1;
   for (const Slot& held : old) {
-    if (held.record == kEmpty) continue;
+    if (held.recordPlusOne == 0) continue;
     std::size_t slot = held.hash & mask;
-    while (table_[slot].record != kEmpty) slot = (slot + 1) & mask;
+    while (table_[slot].recordPlusOne != 0) slot = (slot + 1) & mask;
     table_[slot] = held;
   }
 }
@@ -71,23 +82,35 @@ void DuplicateMerger::Reserve(std::size_t more) {
 bool DuplicateMerger::Add(std::span<const TelemetryRecord> records, std::size_t first) {
   bool replaced = false;
   kept_.resize(records.size(), 1);
-  if (first >= records.size()) return false;
-  Reserve(records.size() - first);
-  for (std::size_t index = first; index < records.size(); ++index) {
-    // Indices are kept in 32 bits; beyond that (never in practice) nothing is merged.
-    if (!records[index].ObcSeconds() || index >= kEmpty) continue;
+  const std::size_t end = std::min(records.size(), kMostRecords);
+  if (first >= end) return false;
+  Reserve(end - first);
+  const std::size_t mask = table_.size() - 1;
+  // The hashes of the records ahead, by index modulo kLookAhead.
+  std::array<std::uint32_t, kLookAhead> ahead{};
+  const auto lookAhead = [&](std::size_t index) {
+    if (index >= end || !records[index].ObcSeconds()) return;
     const auto hash = static_cast<std::uint32_t>(HashOf(records[index]));
-    const std::size_t slot = SlotOf(records, index, hash);
-    Slot& held = table_[slot];
-    if (held.record == kEmpty) {
-      held = {static_cast<std::uint32_t>(index), hash};
+    ahead[index % kLookAhead] = hash;
+    __builtin_prefetch(&table_[hash & mask]);
+  };
+  for (std::size_t index = first; index < first + kLookAhead; ++index) lookAhead(index);
+  for (std::size_t index = first; index < end; ++index) {
+    // Its hash is read before the record kLookAhead on takes its place.
+    const std::uint32_t hash = ahead[index % kLookAhead];
+    lookAhead(index + kLookAhead);
+    if (!records[index].ObcSeconds()) continue;
+    Slot& held = table_[SlotOf(records, index, hash)];
+    if (held.recordPlusOne == 0) {
+      held = {static_cast<std::uint32_t>(index + 1), hash};
       ++used_;
       continue;
     }
     ++merged_;
-    if (ReceivedBefore(records[index], records[held.record])) {
-      kept_[held.record] = 0;
-      held.record = static_cast<std::uint32_t>(index);
+    const std::size_t heldRecord = held.recordPlusOne - 1;
+    if (ReceivedBefore(records[index], records[heldRecord])) {
+      kept_[heldRecord] = 0;
+      held.recordPlusOne = static_cast<std::uint32_t>(index + 1);
       replaced = true;
     } else {
       kept_[index] = 0;
@@ -97,7 +120,7 @@ bool DuplicateMerger::Add(std::span<const TelemetryRecord> records, std::size_t 
 }
 
 void DuplicateMerger::Clear() {
-  table_.clear();
+  table_ = {};
   used_ = 0;
   kept_.clear();
   merged_ = 0;
@@ -110,8 +133,9 @@ std::size_t DuplicateMerger::KeptFor(std::span<const TelemetryRecord> records,
     return index;
   }
   const std::uint32_t held =
-      table_[SlotOf(records, index, static_cast<std::uint32_t>(HashOf(records[index])))].record;
-  return held == kEmpty ? index : held;
+      table_[SlotOf(records, index, static_cast<std::uint32_t>(HashOf(records[index])))]
+          .recordPlusOne;
+  return held == 0 ? index : held - 1;
 }
 
 MergedRecords MergeDuplicates(std::span<const TelemetryRecord> records) {

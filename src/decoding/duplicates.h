@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "decoding/record_allocator.h"
 #include "decoding/telemetry_record.h"
 
 namespace tovrik {
@@ -35,13 +36,12 @@ class DuplicateMerger {
   std::size_t merged() const { return merged_; }
 
  private:
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
-
-  // A transmission in the table: its kept record and the hash of its content, which spares
-  // reading the records while probing and growing.
+  // A transmission in the table: its kept record, counted from 1 so that a new table is all
+  // zeros (0: an empty slot), and the hash of its content, which spares reading the records
+  // while probing and growing.
   struct Slot {
-    std::uint32_t record = kEmpty;
-    std::uint32_t hash = 0;
+    std::uint32_t recordPlusOne;
+    std::uint32_t hash;
   };
 
   std::size_t SlotOf(std::span<const TelemetryRecord> records, std::size_t index,
@@ -49,7 +49,7 @@ class DuplicateMerger {
   // Makes room for `more` transmissions beside those held.
   void Reserve(std::size_t more);
 
-  std::vector<Slot> table_;  // open addressing, linear probing
+  ZeroedArray<Slot> table_;  // open addressing, linear probing
   std::size_t used_ = 0;
   std::vector<std::uint8_t> kept_;
   std::size_t merged_ = 0;

@@ -16,6 +16,10 @@
 #include <span>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tovrik {
 
 namespace kiss {
@@ -23,6 +27,26 @@ inline constexpr std::uint8_t kFend = 0xC0;
 inline constexpr std::uint8_t kFesc = 0xDB;
 inline constexpr std::uint8_t kTfend = 0xDC;
 inline constexpr std::uint8_t kTfesc = 0xDD;
+
+// The first FEND or FESC in [p, end), or end: one pass for both, sixteen bytes at a time
+// where SSE2 is there (always on x86-64), a byte at a time elsewhere.
+inline const std::uint8_t* FindFendOrFesc(const std::uint8_t* p, const std::uint8_t* end) noexcept {
+#if defined(__SSE2__)
+  const __m128i fend = _mm_set1_epi8(static_cast<char>(kFend));
+  const __m128i fesc = _mm_set1_epi8(static_cast<char>(kFesc));
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int found =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, fend), _mm_cmpeq_epi8(bytes, fesc)));
+    if (found != 0) return p + __builtin_ctz(static_cast<unsigned>(found));
+  }
+#endif
+  for (; p != end; ++p) {
+    if (*p == kFend || *p == kFesc) return p;
+  }
+  return end;
+}
+
 }  // namespace kiss
 
 class KissDeframer {
@@ -81,23 +105,28 @@ void KissDeframer::Feed(std::span<const std::uint8_t> chunk, Sink&& sink,
     p = fend + 1;
   }
   while (p < end) {
-    const auto* fend = static_cast<const std::uint8_t*>(std::memchr(p, kiss::kFend, end - p));
-    const std::uint8_t* segmentEnd = fend != nullptr ? fend : end;
-    const bool whole = fend != nullptr && frame_.empty() && !escapePending_ && !oversize_;
-    if (whole && std::memchr(p, kiss::kFesc, segmentEnd - p) == nullptr) {
+    const std::uint8_t* special = kiss::FindFendOrFesc(p, end);
+    if (special != end && *special == kiss::kFend && frame_.empty() && !escapePending_ &&
+        !oversize_) {
       // The common case: a whole frame without escapes inside this chunk.
-      const auto length = static_cast<std::size_t>(segmentEnd - p);
+      const auto length = static_cast<std::size_t>(special - p);
       if (length > kMaxFrameLength) {
         ++droppedFrames_;
         overlongSink(std::span<const std::uint8_t>(p, kMaxFrameLength));
       } else if (length > 0) {
         sink(std::span<const std::uint8_t>(p, length));
       }
-    } else {
-      AppendUnescaped(p, segmentEnd);
-      if (fend != nullptr) EndFrame(sink, overlongSink);
+      p = special + 1;
+      continue;
     }
-    if (fend == nullptr) break;
+    const std::uint8_t* fend = special;
+    if (special != end && *special != kiss::kFend) {
+      fend = static_cast<const std::uint8_t*>(std::memchr(special, kiss::kFend, end - special));
+      if (fend == nullptr) fend = end;
+    }
+    AppendUnescaped(p, fend);
+    if (fend == end) break;
+    EndFrame(sink, overlongSink);
     p = fend + 1;
   }
 }

@@ -29,4 +29,24 @@ void FreeLarge(void* p, std::size_t bytes) noexcept {
 #endif
 }
 
+void* AllocateZeroed(std::size_t bytes) {
+#if defined(__linux__)
+  if (bytes >= kLargeBlock) return AllocateLarge(bytes);  // fresh pages are zeros
+#endif
+  void* p = std::calloc(bytes, 1);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+void FreeZeroed(void* p, std::size_t bytes) noexcept {
+#if defined(__linux__)
+  if (bytes >= kLargeBlock) {
+    FreeLarge(p, bytes);
+    return;
+  }
+#endif
+  (void)bytes;
+  std::free(p);
+}
+
 }  // namespace tovrik::detail

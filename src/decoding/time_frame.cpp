@@ -21,10 +21,6 @@ bool StartsWithDateTime(std::span<const std::uint8_t> bytes) noexcept {
   return true;
 }
 
-bool IsTextTimeFrame(std::span<const std::uint8_t> frame) noexcept {
-  return !frame.empty() && StartsWithDateTime(frame.subspan(1));
-}
-
 std::optional<BinaryTime> BinaryTimeFrameTime(std::span<const std::uint8_t> frame) {
   if (frame.size() != kBinaryTimeFrameLength || (frame[0] & 0x0F) != kKissTimestampCommand) {
     return std::nullopt;

@@ -15,7 +15,11 @@ bool StartsWithDateTime(std::span<const std::uint8_t> bytes) noexcept;
 
 // A text time frame: its text after the command byte starts with a date-time; anything may
 // follow it. A date-time further inside a frame (a packet's text) does not count.
-bool IsTextTimeFrame(std::span<const std::uint8_t> frame) noexcept;
+// Inline: it is asked of every frame, and a packet's second byte is rarely a digit.
+inline bool IsTextTimeFrame(std::span<const std::uint8_t> frame) noexcept {
+  return frame.size() > 1 && static_cast<unsigned>(frame[1] - '0') <= 9 &&
+         StartsWithDateTime(frame.subspan(1));
+}
 
 // KISS command 9 with 8 bytes: a receive time as the big-endian count of milliseconds since
 // 1970-01-01 UTC, as some decoders write before each data frame.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include "decoding/kiss_deframer.h"
 #include "decoding/kiss_encoder.h"
@@ -380,6 +381,30 @@ TEST(KissReader, SinksGetEveryBeaconWithItsReceiveTimeAndEveryTimeFrame) {
   ASSERT_EQ(again.RecordCount(), state.RecordCount());
   for (std::size_t i = 0; i < state.RecordCount(); ++i) {
     EXPECT_EQ(again.Records[i].RxTime(), state.Records[i].RxTime()) << i;
+  }
+}
+
+// The scan for the two framing bytes, sixteen at a time and a byte at a time for the rest:
+// either byte at every place of blocks of every length, the first of several found, and
+// nothing found in bytes that only look alike (0xC1, 0xDA, 0x40).
+TEST(FindFendOrFesc, FindsTheFirstFramingByteWhereverItStands) {
+  for (std::size_t length = 0; length <= 50; ++length) {
+    std::vector<std::uint8_t> bytes(length);
+    for (std::size_t i = 0; i < length; ++i)
+      bytes[i] = std::array<std::uint8_t, 4>{0xC1, 0xDA, 0x40, 0x5B}[i % 4];
+    const std::uint8_t* const begin = bytes.data();
+    const std::uint8_t* const end = begin + length;
+    ASSERT_EQ(kiss::FindFendOrFesc(begin, end), end) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const std::uint8_t framing : {kiss::kFend, kiss::kFesc}) {
+        std::vector<std::uint8_t> with = bytes;
+        with[at] = framing;
+        if (at + 3 < length) with[at + 3] = kiss::kFend;  // a later one is not the first
+        EXPECT_EQ(kiss::FindFendOrFesc(with.data(), with.data() + length) - with.data(),
+                  static_cast<std::ptrdiff_t>(at))
+            << length << " " << at;
+      }
+    }
   }
 }
 
