@@ -359,6 +359,9 @@ void SidsSharer::Run() {
       state_.lastAnswer = answer.answer;
       messages_.push_back("sharing: " + answer.reason);
       LogRefusal(body, answer);
+    } else {
+      state_.lastFailure.clear();  // the server takes beacons again
+      state_.lastAnswer.clear();
     }
     NoteAnswer(accepted ? SpoolMark::kAccepted : SpoolMark::kRefused, lock);
     if (onOutcome_) {

@@ -58,8 +58,9 @@ struct ShareState {
   bool paused = false;
   // Paused, or the last answer was a web page: waiting longer will not help, the user must.
   bool needsUser = false;
-  std::string lastFailure;  // why the last failed try failed, in words; empty before any
-  std::string lastAnswer;   // the server's answer to it on one line; empty when none came
+  // Why the last failed try failed, in words; empty before any and once a beacon is accepted.
+  std::string lastFailure;
+  std::string lastAnswer;  // the server's answer to it on one line; empty when none came
   std::vector<WaitingElsewhere> elsewhere;  // found when the spools were read
   friend bool operator==(const ShareState&, const ShareState&) = default;
 };

@@ -109,18 +109,13 @@ QString ShortStationState(const std::optional<TncState>& tnc, bool sharing, quin
   return words.join(QStringLiteral(", "));
 }
 
-// The sharer speaks in lines of the command line's form; a structured reason from it would
-// take this function's place.
-std::optional<SharingFailure> FailureOfSharerWord(const QString& word) {
-  if (word.contains(QStringLiteral(" left waiting by an earlier run are sent first"))) {
-    return std::nullopt;
+SharingFailure FailureOfSharing(const ShareState& state) {
+  if (state.lastFailure.empty()) return {};
+  QString detail = QStringLiteral("sharing: ") + QString::fromStdString(state.lastFailure);
+  if (!state.lastAnswer.empty()) {
+    detail += QObject::tr("\nThe server's answer: ") + QString::fromStdString(state.lastAnswer);
   }
-  QString reason = word;
-  if (reason.startsWith(QStringLiteral("sharing: "))) reason.remove(0, 9);
-  if (const qsizetype next = reason.lastIndexOf(QStringLiteral("; next try in ")); next >= 0) {
-    reason.truncate(next);
-  }
-  return SharingFailure{reason, word};
+  return SharingFailure{QString::fromStdString(state.lastFailure), detail};
 }
 
 StationStrip::StationStrip(LoadSession& session, QWidget* parent)
@@ -166,9 +161,8 @@ StationStrip::StationStrip(LoadSession& session, QWidget* parent)
   BeaconSharing& sharing = session_.sharing();
   connect(&sharing, &BeaconSharing::runningChanged, this, &StationStrip::OnSharingRunning);
   connect(&sharing, &BeaconSharing::countsChanged, this, &StationStrip::OnCounts);
-  connect(&sharing, &BeaconSharing::message, this, [this](const QString& word) {
-    if (const auto failure = FailureOfSharerWord(word)) ShowSharingFailure(*failure);
-  });
+  connect(&sharing, &BeaconSharing::stateChanged, this,
+          [this](const ShareState& state) { ShowSharingFailure(FailureOfSharing(state)); });
   ticker_.setInterval(kTickMs);
   connect(&ticker_, &QTimer::timeout, this, &StationStrip::Refresh);
   Refresh();
@@ -189,7 +183,6 @@ void StationStrip::OnSharingRunning(bool running) {
 }
 
 void StationStrip::OnCounts(quint64 shared, quint64 waiting, quint64 refused) {
-  if (shared > shared_) failure_ = {};  // the server answers again
   shared_ = shared;
   waiting_ = waiting;
   refused_ = refused;

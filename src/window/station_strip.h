@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "session/tnc_state.h"
+#include "share/sids_sharer.h"
 
 namespace tovrik {
 
@@ -37,10 +38,9 @@ QString SharingCountsText(quint64 shared, quint64 waiting, quint64 refused);
 // The title's short state: "connected", "retrying, sharing", "3 waiting"; empty when neither
 // a live session (`tnc`) nor sharing runs.
 QString ShortStationState(const std::optional<TncState>& tnc, bool sharing, quint64 waiting);
-// A word of the sharer as a failure: "sharing: no answer from URL: …; next try in 8 s" gives
-// the reason "no answer from URL: …", the whole word its detail. Nothing for a word that
-// tells of no failure (left-overs of an earlier run being sent).
-std::optional<SharingFailure> FailureOfSharerWord(const QString& word);
+// Why sharing last failed, from its state: the reason for the strip, and for the tooltip the
+// reason with the server's answer. Empty while nothing failed since the last acceptance.
+SharingFailure FailureOfSharing(const ShareState& state);
 
 class StationStrip : public QFrame {
   Q_OBJECT

@@ -117,6 +117,8 @@ TEST(SidsSharer, EachAnswerIsTakenAsTheConventionSays) {
     Recorded recorded(server.url(), dir.path(), std::chrono::milliseconds(300));
     recorded.sharer->Share(NumberedBody(1, server.url()));
     ASSERT_TRUE(WaitFor([&] { return recorded.sharer->counts().waiting == 0; }));
+    // A failure's reason stands until a beacon is accepted after it.
+    EXPECT_EQ(recorded.sharer->state().lastFailure.empty(), c.refused == 0);
     recorded.sharer->Stop();
     EXPECT_EQ(server.requests().size(), c.requests);
     EXPECT_EQ(recorded.Reported(), (ShareCounts{c.shared, 0, c.refused}));

@@ -77,21 +77,20 @@ TEST(StationTexts, TheTitleKeepsAShortState) {
   EXPECT_LE(LiveTitle(ShortStationState(far, true, 123456)).size(), 75);
 }
 
-TEST(StationTexts, ASharerWordGivesTheReasonOfAFailure) {
-  const auto failed = FailureOfSharerWord(
-      "sharing: no answer from http://127.0.0.1:9/api/telemetry/: Couldn't connect to server; "
-      "next try in 8 s");
-  ASSERT_TRUE(failed);
-  EXPECT_EQ(failed->reason,
-            "no answer from http://127.0.0.1:9/api/telemetry/: Couldn't connect to server");
-  EXPECT_TRUE(failed->detail.endsWith("next try in 8 s"));
-  const auto refused = FailureOfSharerWord(
-      "sharing: http://h/api/ refused a frame: 400 {\"frame\": [\"not a frame\"]}");
-  ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->reason, "http://h/api/ refused a frame: 400 {\"frame\": [\"not a frame\"]}");
-  EXPECT_FALSE(
-      FailureOfSharerWord("sharing: 3 beacons left waiting by an earlier run are sent "
-                          "first (/home/u/.local/share/tovrik-decoder/spool-1.sids)"));
+TEST(StationTexts, TheReasonOfTheLastFailureWithTheServersAnswerBehindIt) {
+  ShareState state;
+  EXPECT_EQ(FailureOfSharing(state).reason, "");  // nothing failed, or accepted since
+  state.lastFailure =
+      "no answer from http://127.0.0.1:9/api/telemetry/: Couldn't connect to server";
+  SharingFailure failure = FailureOfSharing(state);
+  EXPECT_EQ(failure.reason, QString::fromStdString(state.lastFailure));
+  EXPECT_EQ(failure.detail, "sharing: " + failure.reason);
+  state.lastFailure = "http://h/api/ refused a frame: 400";
+  state.lastAnswer = "{\"frame\": [\"not a frame\"]}";
+  failure = FailureOfSharing(state);
+  EXPECT_EQ(failure.reason, "http://h/api/ refused a frame: 400");
+  EXPECT_TRUE(failure.detail.endsWith("{\"frame\": [\"not a frame\"]}"))
+      << failure.detail.toStdString();
 }
 
 // --- The strip in the window ---------------------------------------------------------------
