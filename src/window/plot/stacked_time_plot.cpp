@@ -72,6 +72,8 @@ StackedTimePlot::StackedTimePlot(QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setLocale(QLocale::c());
+  // The station legend lists the stations' graphs only, not the points out of limits.
+  setAutoAddPlottableToLegend(false);
   // The crosshair and the band move with the pointer: a layer of their own, drawn again alone.
   addLayer(kCrosshairLayer, layer(QStringLiteral("overlay")), QCustomPlot::limBelow);
   layer(kCrosshairLayer)->setMode(QCPLayer::lmBuffered);
