@@ -11,11 +11,17 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 
+#include "config/user_folders.h"
+#include "config/window_state_file.h"
+#include "session/fs_path.h"
 #include "window/form1.h"
 #include "window/plot/plot_over_time_window.h"
+#include "window/plot/plot_placement.h"
 #include "window_fixtures.h"
 
 namespace tovrik {
@@ -53,6 +59,39 @@ TEST(PlotWiringTest, OneWindowFollowsTheLoadAndItsClicksMoveTheBrowser) {
   ASSERT_TRUE(w.Load(LoadKind::kKiss, {more}));
   EXPECT_EQ(plot->series().size(), 3u);
   EXPECT_TRUE(plot->windowTitle().contains("pass2.kss"));
+}
+
+// The plot takes its limits from the conf.ini beside the program, remembers its choices in
+// the user's window-state file (never in conf.ini), and closes with the main window.
+TEST(PlotWiringTest, PlotTakesConfIniLimitsRemembersItsChoicesAndClosesWithTheMainWindow) {
+  WindowUnderTest w("LIMITS_BATT_VOLTAGE=6.8,7.0,8.2,8.4\n");
+  const QString log = testing::WriteFixture(w.dataFolder, "pass1.kss", testing::KissLog(10));
+  ASSERT_TRUE(w.Load(LoadKind::kKiss, {log}));
+  w.form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.form.get()));
+  Child<QAction>(*w.form, "MnuPlotOverTime")->trigger();
+  auto* plot = w.form->findChild<PlotOverTimeWindow*>();
+  ASSERT_NE(plot, nullptr);
+  EXPECT_EQ(plot->limits()[0], (ValueLimits{6.8, 7.0, 8.2, 8.4}));
+  // Beside the main window, as far as the screen allows (the test screen is small: the
+  // rules themselves are tested with the placement).
+  const QRect screen = w.form->screen()->availableGeometry();
+  EXPECT_EQ(plot->frameGeometry().topLeft(),
+            BesideMainWindow(w.form->frameGeometry(), plot->frameGeometry().size(), screen,
+                             QSize(480, 360))
+                .topLeft());
+  EXPECT_NE(plot->frameGeometry().topLeft(), w.form->frameGeometry().topLeft());
+
+  const QString stateFile = FromFsPath(UserWindowStateFile());
+  QFile::remove(stateFile);
+  w.form->close();
+  EXPECT_FALSE(plot->isVisible());
+  EXPECT_TRUE(QFile::exists(stateFile));
+  EXPECT_EQ(ReadPlotChoices(stateFile).channels, std::vector<std::size_t>{0});
+  QFile conf(FromFsPath(UserConfigFile()));
+  if (conf.open(QIODevice::ReadOnly)) {
+    EXPECT_FALSE(conf.readAll().contains("PlotOverTime"));
+  }
 }
 
 // "Beacons in view as CSV..." onto the loaded extremes.kss, with the save dialog's "Replace?"

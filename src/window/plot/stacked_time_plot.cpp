@@ -72,6 +72,8 @@ StackedTimePlot::StackedTimePlot(QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setLocale(QLocale::c());
+  // The station legend lists the stations' graphs only, not the points out of limits.
+  setAutoAddPlottableToLegend(false);
   // The crosshair and the band move with the pointer: a layer of their own, drawn again alone.
   addLayer(kCrosshairLayer, layer(QStringLiteral("overlay")), QCustomPlot::limBelow);
   layer(kCrosshairLayer)->setMode(QCPLayer::lmBuffered);
@@ -476,16 +478,20 @@ void StackedTimePlot::ApplyStyle(Trace& trace, bool sparse) {
   // Out of limits: the points (or bars) again, in their band's colour, over the others.
   for (auto [graph, colour] :
        {std::pair{trace.yellow, kYellowPointColour}, std::pair{trace.red, kRedPointColour}}) {
-    if (lines) {
+    if (lines && sparse) {
+      graph->setLineStyle(QCPGraph::lsNone);
+      graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colour, colour, 6));
+    } else if (lines) {
+      // Dense, thousands of them: a thick dot each, far cheaper to draw than a disc.
       graph->setLineStyle(QCPGraph::lsNone);
       graph->setScatterStyle(
-          QCPScatterStyle(QCPScatterStyle::ssDisc, colour, colour, sparse ? 6 : 4));
+          QCPScatterStyle(QCPScatterStyle::ssDot, QPen(colour, 4), Qt::NoBrush, 4));
     } else {
       graph->setLineStyle(QCPGraph::lsImpulse);
       graph->setPen(QPen(colour, sparse ? 3 : 1));
       graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
     }
-    graph->setAntialiasedScatters(true);
+    graph->setAntialiasedScatters(sparse);
   }
 }
 

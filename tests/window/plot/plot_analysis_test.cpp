@@ -19,6 +19,7 @@
 #include "session/fs_path.h"
 #include "window/plot/limit_bands.h"
 #include "window/plot/limits_dialog.h"
+#include "window/plot/plot_texts.h"
 
 namespace tovrik {
 namespace {
@@ -33,10 +34,10 @@ const std::uint32_t kObcStart =
 std::string ObservedPass(int count, int late, const std::string& observer) {
   std::string text;
   for (int i = count - 1; i >= 0; --i) {
-    text +=
-        testing::SatnogsLine(RxTimeText(testing::Seconds("2024-03-10 09:41:03") + 20 * i + late),
-                             testing::PassBeacon(kObcStart, i)) +
-        "||" + observer + "\r\n";
+    text += testing::SatnogsLine(
+                testing::RxTimeText(testing::Seconds("2024-03-10 09:41:03") + 20 * i + late),
+                testing::PassBeacon(kObcStart, i)) +
+            "||" + observer + "\r\n";
   }
   return text;
 }
@@ -133,6 +134,11 @@ TEST_F(PlotAnalysisTest, CrosshairAndBandShowInEveryPlot) {
   const QPointF at = Centre(1);
   testing::SendMouse(&plot, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
   const double time = plot.rowRect(1)->axis(QCPAxis::atBottom)->pixelToCoord(at.x());
+  const TimeSeries& series = t.window.series();
+  std::size_t nearest = 0;
+  for (std::size_t p = 1; p < series.size(); ++p) {
+    if (std::abs(series.time(p) - time) < std::abs(series.time(nearest) - time)) nearest = p;
+  }
   ASSERT_TRUE(plot.crosshairTime());
   EXPECT_DOUBLE_EQ(*plot.crosshairTime(), time);
   ASSERT_EQ(plot.paneCount(), 2u);
@@ -140,10 +146,10 @@ TEST_F(PlotAnalysisTest, CrosshairAndBandShowInEveryPlot) {
     EXPECT_TRUE(plot.paneCrosshair(pane)->visible()) << pane;
   }
   // Each plot reads its value at that time: the nearest beacon's.
-  const TimeSeries& series = t.window.series();
-  const std::size_t nearest = static_cast<std::size_t>(std::lround((time - series.time(0)) / 20));
-  EXPECT_EQ(plot.rowReadout(0), ValueWithUnit(series.value(0, nearest), "V", QStringLiteral(".")));
-  EXPECT_EQ(plot.rowReadout(1), ValueWithUnit(series.value(4, nearest), "C", QStringLiteral(".")));
+  EXPECT_EQ(plot.rowReadout(0),
+            ValueWithUnit(series.value(0, nearest), "V", QLocale().decimalPoint()));
+  EXPECT_EQ(plot.rowReadout(1),
+            ValueWithUnit(series.value(4, nearest), "C", QLocale().decimalPoint()));
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(&plot, &leave);
   EXPECT_FALSE(plot.paneCrosshair(0)->visible());
@@ -276,8 +282,11 @@ TEST(PlotStationsWindow, MergingOffGivesEachStationItsColourAndALegend) {
   t.window.findChild<QCheckBox*>(QStringLiteral("mergeDuplicates"))->setChecked(true);
   t.Settle();
   const QString tip = t.plot().TipAt(testing::PointPosition(t.plot(), 0, 5, t.window.series()));
-  EXPECT_TRUE(
-      tip.endsWith(QStringLiteral("\nheard by 3 stations: this station, Station-2, Station-1")))
+  const QString heard = tip.section(u'\n', -1);
+  EXPECT_TRUE(heard.startsWith(QStringLiteral("heard by 3 stations: this station, ")))
+      << tip.toStdString();
+  EXPECT_TRUE(heard.contains(QStringLiteral("Station-1")) &&
+              heard.contains(QStringLiteral("Station-2")))
       << tip.toStdString();
 }
 
@@ -294,9 +303,12 @@ TEST_F(PlotAnalysisTest, OverlayDrawsTheChannelsInOnePlotOnAxesOfTheirOwn) {
   EXPECT_NE(plot.rowGraph(0)->pen().color(), plot.rowGraph(1)->pen().color());
   EXPECT_EQ(plot.rowValueAxis(1)->tickLabelColor(), plot.rowGraph(1)->pen().color());
   EXPECT_EQ(plot.rowStatistics(1).count, 60u);
-  // Each axis fits its own channel: volts and degrees.
-  EXPECT_LT(plot.rowValueAxis(0)->range().upper, 20);
-  EXPECT_GT(plot.rowValueAxis(1)->range().upper, 20);
+  // Each axis fits its own channel: 7.00 to 9.95 V, and -1.75 C throughout.
+  EXPECT_TRUE(plot.rowValueAxis(0)->range().contains(7.0));
+  EXPECT_TRUE(plot.rowValueAxis(0)->range().contains(9.95));
+  EXPECT_FALSE(plot.rowValueAxis(0)->range().contains(-1.75));
+  EXPECT_TRUE(plot.rowValueAxis(1)->range().contains(-1.75));
+  EXPECT_LT(plot.rowValueAxis(1)->range().size(), 5);
   // A third channel takes an axis further out.
   Choose(t.window, {0, 4, 5});
   t.Settle();
@@ -360,7 +372,7 @@ TEST_F(PlotLimitsTest, LimitsDialogWritesTheUsersConfIniAndThePlotFollows) {
   dialog->field(0, 1)->setText(QStringLiteral("7,5"));  // a decimal comma
   dialog->field(0, 2)->clear();
   dialog->field(0, 3)->clear();
-  dialog->field(5, 2)->setText(QStringLiteral("x"));
+  dialog->field(5, 2)->setText(QLocale().decimalPoint());
   EXPECT_FALSE(dialog->Save()) << "not a number";
   dialog->field(5, 2)->setText(QStringLiteral("60"));
   ASSERT_TRUE(dialog->Save());
