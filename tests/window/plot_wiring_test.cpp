@@ -17,7 +17,7 @@
 #include <QTimer>
 
 #include "config/user_folders.h"
-#include "config/window_state_file.h"
+#include "config/user_folders.h"
 #include "session/fs_path.h"
 #include "window/form1.h"
 #include "window/plot/plot_over_time_window.h"
