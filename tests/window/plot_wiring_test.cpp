@@ -17,7 +17,6 @@
 #include <QTimer>
 
 #include "config/user_folders.h"
-#include "config/user_folders.h"
 #include "session/fs_path.h"
 #include "window/form1.h"
 #include "window/plot/plot_over_time_window.h"
