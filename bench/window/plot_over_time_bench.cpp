@@ -1,6 +1,7 @@
-// Benchmarks of the plot-over-time window with a made-up mission of a million beacons and all
-// seven channels chosen: opening it until it is drawn, and a zoom step (the wheel) and a pan
-// step (dragging) until the plots are drawn again, all on the offscreen platform.
+// Benchmarks of the plot-over-time window with a made-up mission of one and of five million
+// beacons and all seven channels chosen: opening it until it is drawn, and a zoom step (the
+// wheel) and a pan step (dragging) until the plots are drawn again, all on the offscreen
+// platform; and the statistics of a range, by scan and by block summaries.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -9,9 +10,11 @@
 #include <QWheelEvent>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "plot_bench_data.h"
 #include "window/plot/plot_over_time_window.h"
+#include "window/plot/range_statistics.h"
 
 namespace {
 
@@ -99,11 +102,40 @@ void BM_PanStep(benchmark::State& state) {
   mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
 }
 
-constexpr int kMillion = 1000000;
+// The statistics of one channel over a range of `state.range(0)` points that leaves out a
+// little at either end: a scan of every byte (argument 1: 0), or the block summaries (1).
+void BM_RangeStatistics(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  std::vector<double> times(count);
+  std::vector<std::uint8_t> raw(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    times[i] = static_cast<double>(i);
+    raw[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 24);
+  }
+  tovrik::ByteBlocks blocks;
+  if (state.range(1) != 0) blocks.Build(raw);
+  const double lower = 1000.5;
+  const double upper = static_cast<double>(count) - 1000.5;
+  for (auto _ : state) {
+    const tovrik::RangeStatistics stats = tovrik::StatisticsOf(times, raw, blocks, 0, lower, upper);
+    benchmark::DoNotOptimize(stats.mean);
+  }
+}
 
-BENCHMARK(BM_OpenWindow)->Arg(kMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ZoomStep)->Arg(kMillion)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PanStep)->Arg(kMillion)->Unit(benchmark::kMillisecond);
+constexpr int kMillion = 1000000;
+constexpr int kFiveMillion = 5000000;
+
+BENCHMARK(BM_OpenWindow)
+    ->Arg(kMillion)
+    ->Arg(kFiveMillion)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_ZoomStep)->Arg(kMillion)->Arg(kFiveMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanStep)->Arg(kMillion)->Arg(kFiveMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RangeStatistics)
+    ->Args({kFiveMillion, 0})
+    ->Args({kFiveMillion, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -168,8 +168,8 @@ void StackedTimePlot::Refresh() {
   if (refreshedVersion_ == version_ && refreshedRange_ == range_) return;
   const std::span<const double> times = series_->times();
   for (Row& row : rows_) {
-    row.stats =
-        StatisticsOf(times, series_->raw(row.channel), row.channel, range_.lower, range_.upper);
+    row.stats = StatisticsOf(times, series_->raw(row.channel), series_->blocks(row.channel),
+                             row.channel, range_.lower, range_.upper);
     const bool any = row.stats.count > 0;
     row.caption->setText(
         CaptionWithStatistics(row.channel, row.stats, any ? times[row.stats.lowestPoint] : 0,

@@ -29,6 +29,7 @@ void TimeSeries::Clear() {
   times_.clear();
   records_.clear();
   for (auto& raw : raw_) raw.clear();
+  for (auto& blocks : blocks_) blocks.Clear();
   leftOff_ = 0;
 }
 
@@ -46,6 +47,7 @@ void TimeSeries::Take(std::span<const TelemetryRecord> records,
     const auto& raw = records[index].Values.raw;
     for (std::size_t c = 0; c < kChannelCount; ++c) raw_[c][start + i] = raw[c];
   }
+  for (std::size_t c = 0; c < kChannelCount; ++c) blocks_[c].Extend(raw_[c]);
 }
 
 void TimeSeries::Build(std::span<const TelemetryRecord> records, TimeAxis axis,

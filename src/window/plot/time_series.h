@@ -11,6 +11,7 @@
 
 #include "decoding/channels.h"
 #include "decoding/telemetry_record.h"
+#include "window/plot/range_statistics.h"
 
 namespace tovrik {
 
@@ -46,6 +47,8 @@ class TimeSeries {
   double time(std::size_t point) const { return times_[point]; }
   std::uint32_t record(std::size_t point) const { return records_[point]; }
   std::span<const std::uint8_t> raw(std::size_t channel) const { return raw_[channel]; }
+  // The summaries of raw(channel), for the statistics of a range.
+  const ByteBlocks& blocks(std::size_t channel) const { return blocks_[channel]; }
   double value(std::size_t channel, std::size_t point) const {
     return ConvertChannel(channel, raw_[channel][point]);
   }
@@ -62,6 +65,7 @@ class TimeSeries {
   std::vector<double> times_;
   std::vector<std::uint32_t> records_;
   std::array<std::vector<std::uint8_t>, kChannelCount> raw_;
+  std::array<ByteBlocks, kChannelCount> blocks_;
   std::size_t leftOff_ = 0;
 };
 
