@@ -96,11 +96,12 @@ done
 # Opening the plot window takes seconds at five million beacons: three runs of its own.
 QT_QPA_PLATFORM=offscreen "$bin/tovrik_plot_bench" --benchmark_filter='^BM_OpenWindow/' \
   --benchmark_format=csv 2> /dev/null | grep '^"BM_' >> "$work/bench.csv"
-benchBest() {  # the best real time of benchmark $1, in its unit (ms)
-  awk -F, -v n="\"$1\"" '$1 == n && (best == "" || $3 < best) { best = $3 }
+# Processor time: on a shared machine the wall clock also counts the other programs' turns.
+benchBest() {  # the best processor time of benchmark $1, in its unit (ms)
+  awk -F, -v n="\"$1\"" '$1 == n && (best == "" || $4 < best) { best = $4 }
     END { printf "%.2f", best }' "$work/bench.csv"
 }
-benchRate() {  # the best bytes per second of benchmark $1, in MB/s
+benchRate() {  # the best bytes per second of benchmark $1 (by processor time), in MB/s
   awk -F, -v n="\"BM_$1\"" '$1 == n && $6 > best { best = $6 } END { printf "%.0f", best / 1e6 }' \
     "$work/bench.csv"
 }
