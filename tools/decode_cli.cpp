@@ -247,16 +247,22 @@ class StreamingDecode {
   }
 
   // Formats the records of the whole load, each transmission once.
+  // The merger's flags, not a list of the kept records: millions of indices cost more to
+  // write than to read the flags.
   void DrainUnique() {
-    const MergedRecords merge = MergeDuplicates(state_.Records);
-    for (const std::size_t index : merge.kept) {
-      if (!writeFailed_ && !buffer_.Add(lines_, state_.Records[index], *write_))
+    DuplicateMerger merger;
+    merger.Add(state_.Records, 0);
+    const std::span<const std::uint8_t> kept = merger.keptFlags();
+    for (std::size_t index = 0; index < kept.size(); ++index) {
+      if (kept[index] != 0 && !writeFailed_ &&
+          !buffer_.Add(lines_, state_.Records[index], *write_)) {
         writeFailed_ = true;
+      }
     }
-    written_ += merge.kept.size();
+    written_ += state_.Records.size() - merger.merged();
     state_.Records.clear();
     std::fprintf(err_, "tovrik-decode: %llu duplicates merged\n",
-                 static_cast<unsigned long long>(merge.merged));
+                 static_cast<unsigned long long>(merger.merged()));
   }
 
   void Flush() {

@@ -1,6 +1,7 @@
-// Benchmarks of the plot-over-time window with a made-up mission of a million beacons and all
-// seven channels chosen: opening it until it is drawn, and a zoom step (the wheel) and a pan
-// step (dragging) until the plots are drawn again, all on the offscreen platform.
+// Benchmarks of the plot-over-time window with a made-up mission of one and of five million
+// beacons and all seven channels chosen: opening it until it is drawn, and a zoom step (the
+// wheel) and a pan step (dragging) until the plots are drawn again, all on the offscreen
+// platform; and the statistics of a range, by scan and by block summaries.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,9 +11,11 @@
 #include <QWheelEvent>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "plot_bench_data.h"
 #include "window/plot/plot_over_time_window.h"
+#include "window/plot/range_statistics.h"
 
 namespace {
 
@@ -131,6 +134,26 @@ void BM_PanStep(benchmark::State& state) {
   mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
 }
 
+// The statistics of one channel over a range of `state.range(0)` points that leaves out a
+// little at either end: a scan of every byte (argument 1: 0), or the block summaries (1).
+void BM_RangeStatistics(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  std::vector<double> times(count);
+  std::vector<std::uint8_t> raw(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    times[i] = static_cast<double>(i);
+    raw[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 24);
+  }
+  tovrik::ByteBlocks blocks;
+  if (state.range(1) != 0) blocks.Build(raw);
+  const double lower = 1000.5;
+  const double upper = static_cast<double>(count) - 1000.5;
+  for (auto _ : state) {
+    const tovrik::RangeStatistics stats = tovrik::StatisticsOf(times, raw, blocks, 0, lower, upper);
+    benchmark::DoNotOptimize(stats.mean);
+  }
+}
+
 constexpr int kMillion = 1000000;
 
 // Each plain, and with limits, overlay and station colours.
@@ -143,6 +166,10 @@ BENCHMARK(BM_ZoomStep)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanStep)
     ->ArgsProduct({{kMillion, 5 * kMillion}, {kPlain, kAnalyst}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RangeStatistics)
+    ->Args({5 * kMillion, 0})
+    ->Args({5 * kMillion, 1})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,10 +2,43 @@
 #include "decoding/beacon_decoder.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string_view>
 
 #include "base/ax25_address.h"
 
 namespace tovrik {
+namespace {
+
+// "DEST   -> SOURCE": the destination's call sign at offsets 0..5, the source's at 7..12.
+// Put together in two words, in registers: characters stored one by one and then read back
+// as a block stalled the processor on every beacon.
+std::array<char, TelemetryRecord::kCallsignsLength> CallsignsOf(
+    std::span<const std::uint8_t, kBeaconLength> frame) noexcept {
+  std::array<char, TelemetryRecord::kCallsignsLength> callsigns;
+  if constexpr (std::endian::native == std::endian::little) {
+    const auto at = [&](std::size_t offset, int shift) {
+      return std::uint64_t{static_cast<std::uint8_t>(kAx25AddressChars[frame[offset]])} << shift;
+    };
+    const std::uint64_t first = at(0, 0) | at(1, 8) | at(2, 16) | at(3, 24) | at(4, 32) |
+                                at(5, 40) | std::uint64_t{' '} << 48 | std::uint64_t{'-'} << 56;
+    const std::uint64_t second = std::uint64_t{'>'} | std::uint64_t{' '} << 8 | at(7, 16) |
+                                 at(8, 24) | at(9, 32) | at(10, 40) | at(11, 48) | at(12, 56);
+    std::memcpy(callsigns.data(), &first, sizeof first);
+    std::memcpy(callsigns.data() + sizeof first, &second, sizeof second);
+  } else {
+    constexpr std::string_view kArrow = " -> ";
+    for (std::size_t i = 0; i < kAx25CallLength; ++i) {
+      callsigns[i] = kAx25AddressChars[frame[i]];
+      callsigns[10 + i] = kAx25AddressChars[frame[kAx25AddressLength + i]];
+    }
+    std::copy(kArrow.begin(), kArrow.end(), callsigns.begin() + kAx25CallLength);
+  }
+  return callsigns;
+}
+
+}  // namespace
 
 TelemetryRecord DecodeBeacon(std::span<const std::uint8_t, kBeaconLength> frame,
                              std::string_view lastRxTime) noexcept {
@@ -16,17 +49,7 @@ TelemetryRecord DecodeBeacon(std::span<const std::uint8_t, kBeaconLength> frame,
 
 void DecodeBeaconInto(std::span<const std::uint8_t, kBeaconLength> frame,
                       std::string_view lastRxTime, TelemetryRecord& record) noexcept {
-  // "DEST   -> SOURCE": the destination at offsets 0..6, the source at 7..13.
-  const Ax25Address destination = ReadAx25Address(frame.first<kAx25AddressLength>());
-  const Ax25Address source = ReadAx25Address(frame.subspan<7, kAx25AddressLength>());
-  std::array<char, TelemetryRecord::kCallsignsLength> callsigns{};
-  std::copy(destination.call.begin(), destination.call.end(), callsigns.begin());
-  callsigns[6] = ' ';
-  callsigns[7] = '-';
-  callsigns[8] = '>';
-  callsigns[9] = ' ';
-  std::copy(source.call.begin(), source.call.end(), callsigns.begin() + 10);
-  record.SetCallsigns(callsigns);
+  record.SetCallsigns(CallsignsOf(frame));
   record.SetRxTime(lastRxTime);
 
   // On-board seconds since 2000-01-01 12:00:00, offsets 32..35, little-endian.

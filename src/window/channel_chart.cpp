@@ -93,6 +93,15 @@ QCPRange ChannelChart::FullKeyRange() const {
 }
 
 void ChannelChart::Draw(const LoadState& state, int channel, ChartStyle style) {
+  DrawSeries(state, channel, style, true);
+}
+
+void ChannelChart::Redraw(const LoadState& state, int channel, ChartStyle style) {
+  DrawSeries(state, channel, style, ticker_->categoryCount() != state.Records.size());
+}
+
+void ChannelChart::DrawSeries(const LoadState& state, int channel, ChartStyle style,
+                              bool newCategories) {
   style_ = style;
   channel_ = std::clamp(channel, 0, int{kChannelCount} - 1);
   const bool asBars = style == ChartStyle::kBars;
@@ -102,11 +111,13 @@ void ChannelChart::Draw(const LoadState& state, int channel, ChartStyle style) {
   line_->setPen(QPen(kSeriesFill, kLinePenWidth));
   bars_->data()->clear();
   line_->data()->clear();
-  ticker_->ClearTexts();
-  ticker_->ReserveTexts(state.Records.size());
+  if (newCategories) {
+    ticker_->ClearTexts();
+    ticker_->ReserveTexts(state.Records.size());
+  }
   lowest_ = 0;
   highest_ = 0;
-  TakeRange(state, 0);
+  TakeRange(state, 0, newCategories);
   SetAxes(true);
   PlaceMarker();
   replot(rpQueuedReplot);
@@ -120,7 +131,7 @@ void ChannelChart::Append(const LoadState& state, std::size_t first) {
   }
   if (first == state.Records.size()) return;
   const bool showingAll = xAxis->range() == FullKeyRange();
-  TakeRange(state, first);
+  TakeRange(state, first, true);
   SetAxes(showingAll);
   PlaceMarker();
   replot(rpQueuedReplot);
@@ -145,8 +156,9 @@ void ChannelChart::PlaceMarker() {
   markPoint_->addData(key, value);
 }
 
-// Records [first, end) of `state` onto the end of the shown series and the category axis.
-void ChannelChart::TakeRange(const LoadState& state, std::size_t first) {
+// Records [first, end) of `state` onto the end of the shown series, and of the category axis
+// with `newCategories`.
+void ChannelChart::TakeRange(const LoadState& state, std::size_t first, bool newCategories) {
   const RecordStore& records = state.Records;
   const auto index = static_cast<std::size_t>(channel_);
   const auto added = static_cast<qsizetype>(records.size() - first);
@@ -159,7 +171,9 @@ void ChannelChart::TakeRange(const LoadState& state, std::size_t first) {
     values[at] = value;
     lowest_ = std::min(lowest_, value);
     highest_ = std::max(highest_, value);
-    ticker_->AppendText(records[i].RxTime());
+  }
+  if (newCategories) {
+    for (std::size_t i = first; i < records.size(); ++i) ticker_->AppendText(records[i].RxTime());
   }
   if (style_ == ChartStyle::kBars) {
     bars_->addData(keys, values, true);

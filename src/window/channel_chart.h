@@ -31,8 +31,13 @@ class ChannelChart : public PointingPlot {
  public:
   explicit ChannelChart(QWidget* parent = nullptr);
 
-  // Fills the chart with `channel` (0..6) of every record of `state` and queues a repaint.
+  // Fills the chart with `channel` (0..6) of every record of `state`, the categories too,
+  // and queues a repaint.
   void Draw(const LoadState& state, int channel, ChartStyle style);
+  // The same for the records the chart shows already, in another channel or style: their
+  // categories (receive times) are kept, unless the chart holds a number other than one per
+  // record, when it draws anew.
+  void Redraw(const LoadState& state, int channel, ChartStyle style);
   // Adds records [first, end) of `state` to what the last Draw (and Appends) showed, with
   // its channel and style, without redrawing the others. Showing all categories, the chart
   // goes on showing all; zoomed in, it stays where it is.
@@ -74,7 +79,8 @@ class ChannelChart : public PointingPlot {
 
  private:
   int FittingLabelCount() const;
-  void TakeRange(const LoadState& state, std::size_t first);
+  void DrawSeries(const LoadState& state, int channel, ChartStyle style, bool newCategories);
+  void TakeRange(const LoadState& state, std::size_t first, bool newCategories);
   void SetAxes(bool showAll);
   void KeepKeyRangeInside(const QCPRange& range);
   double ValueOf(std::size_t index) const;

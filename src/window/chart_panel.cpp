@@ -45,8 +45,16 @@ void ChartPanel::ShowChannel(int channel) {
 
 void ChartPanel::DrawChart(int channel) {
   channel_ = channel;
-  chart_->Draw(records_, channel, barsBox_->isChecked() ? ChartStyle::kBars : ChartStyle::kLine);
+  const ChartStyle style = barsBox_->isChecked() ? ChartStyle::kBars : ChartStyle::kLine;
+  if (replaced_) {
+    chart_->Draw(records_, channel, style);
+    replaced_ = false;
+  } else {
+    chart_->Redraw(records_, channel, style);
+  }
 }
+
+void ChartPanel::RecordsReplaced() { replaced_ = true; }
 
 void ChartPanel::Append(std::size_t first) { chart_->Append(records_, first); }
 

@@ -24,6 +24,9 @@ class ChartPanel : public QGroupBox {
   void ShowChannel(int channel);
   // The chart of `channel` over all records, as bars or a line as "B" says.
   void DrawChart(int channel);
+  // The records were replaced by others (a load started or ended): the next chart takes
+  // their receive times anew; until then a chart of another channel or style keeps them.
+  void RecordsReplaced();
   // Records [first, end) are new: the chart grows by them.
   void Append(std::size_t first);
   // Marks the record the window shows (from 0), or none.
@@ -39,8 +42,9 @@ class ChartPanel : public QGroupBox {
  private:
   const LoadState& records_;
   int channel_ = 0;
-  ChannelChart* chart_;  // MSChart1
-  QCheckBox* barsBox_;   // Check1: "B", bars when checked
+  bool replaced_ = true;  // the chart's categories are not of the records
+  ChannelChart* chart_;   // MSChart1
+  QCheckBox* barsBox_;    // Check1: "B", bars when checked
 };
 
 }  // namespace tovrik

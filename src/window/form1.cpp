@@ -253,6 +253,7 @@ void Form1::ShowRecord() {
 // A load started (no records yet) or ended, or a live session began: the window shows the
 // records from the first choice of channel on.
 void Form1::OnRecordsReplaced() {
+  chart_->RecordsReplaced();
   if (plotWindow_ != nullptr) plotWindow_->SetLoad(store(), currentFile(), session_->files());
   if (isLoading()) {
     beacon_->ShowRecord(nullptr, decimalSeparator_);

@@ -251,6 +251,21 @@ TEST_F(ChannelChartTest, AppendKeepsAZoomedViewAndRedrawsWhatItDoesNotContinue) 
 
 // Pointing at the chart: where the bars are a few pixels wide, where thousands of them share
 // the pixel columns, and on a line.
+TEST_F(ChannelChartTest, RedrawKeepsTheCategoriesOfItsRecordsAndTakesThoseOfOthers) {
+  const LoadState five = StoreOf(5);
+  chart.Draw(five, 0, ChartStyle::kBars);
+  chart.Redraw(five, 1, ChartStyle::kLine);
+  ASSERT_EQ(chart.line()->data()->size(), 5);
+  EXPECT_EQ(chart.line()->data()->at(4)->value, 24);
+  EXPECT_EQ(chart.categoryTicker().categoryCount(), 5u);
+  EXPECT_EQ(chart.categoryTicker().text(4), testing::RxTimeAt(4));
+
+  chart.Redraw(StoreOf(8), 1, ChartStyle::kBars);  // not one category per record: anew
+  ASSERT_EQ(chart.categoryTicker().categoryCount(), 8u);
+  EXPECT_EQ(chart.categoryTicker().text(7), testing::RxTimeAt(7));
+  EXPECT_EQ(chart.bars()->data()->size(), 8);
+}
+
 class ChartPointingTest : public ChannelChartTest {
  protected:
   QPointF At(double key, double value) const {

@@ -317,6 +317,27 @@ TEST_F(Form1Test, BSwitchesTheSameChannelBetweenBarsAndLine) {
   EXPECT_EQ(form().currentChannel(), 3);
 }
 
+// A channel or style switch keeps the chart's categories; a new load, however many records
+// it has, brings its own receive times.
+TEST_F(Form1Test, TheChartsCategoriesAreTheReceiveTimesOfTheLoadShown) {
+  const auto expectCategoriesOfStore = [this] {
+    const RecordStore& records = form().store().Records;
+    ASSERT_EQ(Chart()->categoryTicker().categoryCount(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+      EXPECT_EQ(Chart()->categoryTicker().text(i), records[i].RxTime()) << i;
+  };
+  ASSERT_TRUE(w.Load(LoadKind::kKiss, {Kiss("first.kss", 4, 0)}));
+  expectCategoriesOfStore();
+  QTest::mouseClick(Option(2), Qt::LeftButton);
+  QTest::mouseClick(Bars(), Qt::LeftButton);
+  expectCategoriesOfStore();
+  ASSERT_TRUE(w.Load(LoadKind::kKiss, {Kiss("later.kss", 4, 3600)}));
+  ASSERT_NE(form().store().Records[0].RxTime(), testing::RxTimeAt(0));
+  expectCategoriesOfStore();
+  QTest::mouseClick(Option(4), Qt::LeftButton);
+  expectCategoriesOfStore();
+}
+
 TEST_F(Form1Test, InfoShowsOneAboutWindowHoweverOftenChosen) {
   Action("MnuInfo")->trigger();
   Action("MnuInfo")->trigger();

@@ -374,8 +374,8 @@ void StackedTimePlot::Refresh() {
   const std::span<const double> times = series_->times();
   for (Trace& trace : traces_) {
     const std::size_t channel = trace.channel;
-    trace.stats = StatisticsOf(times, series_->raw(channel), channel, range_.lower, range_.upper,
-                               limitBytes_[channel]);
+    trace.stats = StatisticsOf(times, series_->raw(channel), series_->blocks(channel), channel,
+                               range_.lower, range_.upper, limitBytes_[channel]);
     const bool any = trace.stats.count > 0;
     trace.caption->setText(CaptionWithStatistics(
         channel, trace.stats, any ? times[trace.stats.lowestPoint] : 0,

@@ -39,6 +39,7 @@ void TimeSeries::Clear() {
   records_.clear();
   stations_.clear();
   for (auto& raw : raw_) raw.clear();
+  for (auto& blocks : blocks_) blocks.Clear();
   leftOff_ = 0;
   implausible_ = 0;
 }
@@ -59,6 +60,7 @@ void TimeSeries::Take(std::span<const TelemetryRecord> records,
     const auto& raw = records[index].Values.raw;
     for (std::size_t c = 0; c < kChannelCount; ++c) raw_[c][start + i] = raw[c];
   }
+  for (std::size_t c = 0; c < kChannelCount; ++c) blocks_[c].Extend(raw_[c]);
 }
 
 void TimeSeries::Build(std::span<const TelemetryRecord> records, TimeAxis axis,

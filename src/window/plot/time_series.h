@@ -12,6 +12,7 @@
 
 #include "decoding/channels.h"
 #include "decoding/telemetry_record.h"
+#include "window/plot/range_statistics.h"
 
 namespace tovrik {
 
@@ -60,6 +61,8 @@ class TimeSeries {
   // The station that heard it: an index into the load's StationTable.
   std::uint16_t station(std::size_t point) const { return stations_[point]; }
   std::span<const std::uint8_t> raw(std::size_t channel) const { return raw_[channel]; }
+  // The summaries of raw(channel), for the statistics of a range.
+  const ByteBlocks& blocks(std::size_t channel) const { return blocks_[channel]; }
   double value(std::size_t channel, std::size_t point) const {
     return ConvertChannel(channel, raw_[channel][point]);
   }
@@ -85,6 +88,7 @@ class TimeSeries {
   std::vector<std::uint32_t> records_;
   std::vector<std::uint16_t> stations_;
   std::array<std::vector<std::uint8_t>, kChannelCount> raw_;
+  std::array<ByteBlocks, kChannelCount> blocks_;
   std::size_t leftOff_ = 0;
   std::size_t implausible_ = 0;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -68,6 +69,61 @@ TEST(StatisticsOf, AgreesWithTheValuesOfEveryChannel) {
     EXPECT_EQ(stats.lowest, lowest);
     EXPECT_EQ(stats.highest, highest);
     EXPECT_EQ(ConvertChannel(channel, raw[stats.lowestPoint]), lowest);
+  }
+}
+
+// Ranges over block summaries: the range's ends inside blocks, on their edges, inside one
+// block; extremes in the partial blocks and in whole ones, repeated. A plain scan of the same
+// bytes is the reference; the summaries are built in uneven steps, and may lag the bytes.
+TEST(StatisticsOf, BlockSummariesGiveWhatAScanGives) {
+  constexpr std::size_t kBlock = ByteBlocks::kBlockSize;
+  std::mt19937 random(7);
+  std::vector<double> times;
+  std::vector<std::uint8_t> raw;
+  for (std::size_t i = 0; i < 5 * kBlock + 123; ++i) {
+    times.push_back(static_cast<double>(i));
+    raw.push_back(static_cast<std::uint8_t>(100 + random() % 50));
+  }
+  for (const std::size_t at : {kBlock + 17, 3 * kBlock + 5, 5 * kBlock + 100}) raw[at] = 3;
+  for (const std::size_t at : {std::size_t{40}, 2 * kBlock, 2 * kBlock + 9}) raw[at] = 250;
+
+  ByteBlocks grown;
+  for (const std::size_t size : {std::size_t{1000}, kBlock + 1, 4 * kBlock, raw.size()})
+    grown.Extend(std::span(raw).first(size));
+  ByteBlocks lagging;
+  lagging.Build(std::span(raw).first(3 * kBlock + 7));
+  ASSERT_EQ(grown.size(), raw.size());
+
+  const std::size_t last = raw.size() - 1;
+  const std::pair<std::size_t, std::size_t> ranges[] = {{0, last},
+                                                        {1, last - 1},
+                                                        {41, last},
+                                                        {kBlock, 2 * kBlock - 1},
+                                                        {kBlock + 18, 4 * kBlock},
+                                                        {2 * kBlock + 1, 3 * kBlock + 4},
+                                                        {10, 20},
+                                                        {kBlock - 1, kBlock},
+                                                        {3 * kBlock + 6, last},
+                                                        {5 * kBlock, last}};
+  for (const auto& [first, lastPoint] : ranges) {
+    for (const ByteBlocks* blocks : {&grown, &lagging}) {
+      SCOPED_TRACE(testing::Message()
+                   << first << ".." << lastPoint << (blocks == &grown ? " grown" : " lagging"));
+      const auto lower = static_cast<double>(first);
+      const auto upper = static_cast<double>(lastPoint);
+      const RangeStatistics scanned = StatisticsOf(times, raw, 2, lower, upper);
+      const RangeStatistics summed = StatisticsOf(times, raw, *blocks, 2, lower, upper);
+      const auto lowest = std::min_element(raw.begin() + first, raw.begin() + lastPoint + 1);
+      const auto highest = std::max_element(raw.begin() + first, raw.begin() + lastPoint + 1);
+      EXPECT_EQ(scanned.lowestPoint, static_cast<std::size_t>(lowest - raw.begin()));
+      EXPECT_EQ(scanned.highestPoint, static_cast<std::size_t>(highest - raw.begin()));
+      EXPECT_EQ(summed.count, scanned.count);
+      EXPECT_EQ(summed.lowestPoint, scanned.lowestPoint);
+      EXPECT_EQ(summed.highestPoint, scanned.highestPoint);
+      EXPECT_EQ(summed.lowest, scanned.lowest);
+      EXPECT_EQ(summed.highest, scanned.highest);
+      EXPECT_EQ(summed.mean, scanned.mean);
+    }
   }
 }
 

@@ -161,5 +161,36 @@ TEST(TimeSeries, AppendsOnlyWhatComesAfterItsLastPoint) {
   EXPECT_EQ(series.PointOf(series.time(2), 1), std::nullopt);
 }
 
+// The block summaries follow the points through builds and appends: a range's statistics
+// from them are those of the channel bytes shown now, not of an earlier build.
+TEST(TimeSeries, BlockSummariesFollowBuildsAndAppends) {
+  std::vector<TelemetryRecord> records;
+  for (int i = 0; i < 3 * static_cast<int>(ByteBlocks::kBlockSize); ++i) {
+    records.push_back(Record("2024-03-10 09:41:00", static_cast<std::uint32_t>(1000 + i),
+                             static_cast<std::uint8_t>(100 + i % 7)));
+  }
+  const auto expectSummariesOfPoints = [](const TimeSeries& series) {
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+      ASSERT_EQ(series.blocks(c).size(), series.size()) << c;
+      const RangeStatistics summed =
+          StatisticsOf(series.times(), series.raw(c), series.blocks(c), c, -1e300, 1e300);
+      const RangeStatistics scanned = StatisticsOf(series.times(), series.raw(c), c, -1e300, 1e300);
+      EXPECT_EQ(summed.mean, scanned.mean) << c;
+      EXPECT_EQ(summed.lowestPoint, scanned.lowestPoint) << c;
+      EXPECT_EQ(summed.highestPoint, scanned.highestPoint) << c;
+    }
+  };
+  TimeSeries series;
+  series.Build(std::span(records).first(5000), TimeAxis::kOnBoard);
+  expectSummariesOfPoints(series);
+  ASSERT_TRUE(series.Append(records, 5000));
+  expectSummariesOfPoints(series);
+  for (TelemetryRecord& record : records) record.Values.raw[0] = 7;
+  series.Build(std::span(records).first(9000), TimeAxis::kOnBoard);
+  expectSummariesOfPoints(series);
+  EXPECT_EQ(StatisticsOf(series.times(), series.raw(0), series.blocks(0), 0, -1e300, 1e300).count,
+            9000u);
+}
+
 }  // namespace
 }  // namespace tovrik
