@@ -123,6 +123,15 @@ TEST(StatisticsOf, BlockSummariesGiveWhatAScanGives) {
       EXPECT_EQ(summed.lowest, scanned.lowest);
       EXPECT_EQ(summed.highest, scanned.highest);
       EXPECT_EQ(summed.mean, scanned.mean);
+      // Beacons out of limits: blocks wholly within, wholly outside and mixed.
+      const LimitBytes limitTable[] = {{}, {95, 255}, {110, 140}, {160, 255}, {0, 2}, {0, 0, true}};
+      for (const LimitBytes& limits : limitTable) {
+        const auto outside = std::count_if(raw.begin() + first, raw.begin() + lastPoint + 1,
+                                           [&](std::uint8_t byte) { return limits.Outside(byte); });
+        EXPECT_EQ(StatisticsOf(times, raw, *blocks, 2, lower, upper, limits).outOfLimits,
+                  static_cast<std::size_t>(outside))
+            << int{limits.first} << ".." << int{limits.last};
+      }
     }
   }
 }
