@@ -25,7 +25,7 @@ MainMenu::MainMenu(QMenuBar* bar) {
                         QKeySequence(Qt::CTRL | Qt::Key_O));
   openSatnogsCsv = AddItem(file, "MnuOpenServerlog", QStringLiteral("Open &SatNOGS CSV"),
                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
-  openArchive = AddItem(file, "MnuOpenArchive", QStringLiteral("Open from Archive..."));
+  openArchive = AddItem(file, "MnuOpenArchive", QStringLiteral("Open from &Archive..."));
   file->addSeparator();
   connectTnc = AddItem(file, "MnuConnectTnc", QStringLiteral("Co&nnect to TNC..."));
   disconnectTnc = AddItem(file, "MnuDisconnect", QStringLiteral("&Disconnect"));

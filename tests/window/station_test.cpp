@@ -201,9 +201,12 @@ QString SharingConf(const std::string& url) {
 std::unique_ptr<Form1> Reopen(WindowUnderTest& w, testing::ScriptedAsker** asker = nullptr) {
   auto scriptedAsker = std::make_unique<testing::ScriptedAsker>();
   if (asker != nullptr) *asker = scriptedAsker.get();
-  return std::make_unique<Form1>(std::make_unique<testing::ScriptedChooser>(),
-                                 std::move(scriptedAsker), w.programFolder.path(),
-                                 w.liveLogFolder.path(), w.windowStateFile);
+  auto form = std::make_unique<Form1>(std::make_unique<testing::ScriptedChooser>(),
+                                      std::move(scriptedAsker), w.programFolder.path(),
+                                      w.liveLogFolder.path(), w.windowStateFile);
+  // Sharing runs its HTTP client in the test's process, as in the first window.
+  form->session().sharing().SetHttpClients(testing::InProcessHttp());
+  return form;
 }
 
 TEST(QuitQuestion, SaysHowManyBeaconsWait) {

@@ -166,7 +166,8 @@ TEST(TimeSeries, AppendsOnlyWhatComesAfterItsLastPoint) {
 TEST(TimeSeries, BlockSummariesFollowBuildsAndAppends) {
   std::vector<TelemetryRecord> records;
   for (int i = 0; i < 3 * static_cast<int>(ByteBlocks::kBlockSize); ++i) {
-    records.push_back(Record("2024-03-10 09:41:00", static_cast<std::uint32_t>(1000 + i),
+    records.push_back(Record("2024-03-10 09:41:00",
+                             ObcAt("2024-03-10 06:00:00") + static_cast<std::uint32_t>(i),
                              static_cast<std::uint8_t>(100 + i % 7)));
   }
   const auto expectSummariesOfPoints = [](const TimeSeries& series) {
