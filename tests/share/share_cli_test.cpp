@@ -448,8 +448,12 @@ TEST_F(ShareCli, ARerunOfAnInterruptedShareDoesNotDoubleWhatWaits) {
   slow = false;
   const auto second = Decode(args);
   EXPECT_EQ(second.status, 0) << second.err;
-  EXPECT_EQ(server.requests().size() - firstRequests, 100u)
-      << "what waited, then what the server had already taken (the archive will know those)";
+  // What waited, then what the server had already taken (the archive will know those). A
+  // request abandoned at the stop may reach the server after the first run has returned, and
+  // so be counted with the rerun's.
+  const std::size_t rerunRequests = server.requests().size() - firstRequests;
+  EXPECT_GE(rerunRequests, 100u);
+  EXPECT_LE(rerunRequests, 101u);
   EXPECT_EQ(server.stored().size(), 100u);
   EXPECT_TRUE(server.faults().empty()) << server.faults().front();
 }
