@@ -448,12 +448,13 @@ TEST_F(ShareCli, ARerunOfAnInterruptedShareDoesNotDoubleWhatWaits) {
   slow = false;
   const auto second = Decode(args);
   EXPECT_EQ(second.status, 0) << second.err;
-  // What waited, then what the server had already taken (the archive will know those). A
-  // request abandoned at the stop may reach the server after the first run has returned, and
-  // so be counted with the rerun's.
+  // What waited, then the file's beacons that do not wait: 100. A waiting beacon that the
+  // server accepts before the file's copy of it is read goes again, as the server's own
+  // beacons do (only the archive knows them), and a request abandoned at the stop may reach
+  // the server after the first run has returned: a few at most, never the 69 twice.
   const std::size_t rerunRequests = server.requests().size() - firstRequests;
   EXPECT_GE(rerunRequests, 100u);
-  EXPECT_LE(rerunRequests, 101u);
+  EXPECT_LT(rerunRequests, 120u);
   EXPECT_EQ(server.stored().size(), 100u);
   EXPECT_TRUE(server.faults().empty()) << server.faults().front();
 }
