@@ -646,11 +646,14 @@ TEST_F(ShareCli, AFullDiskDuringALiveShareLosesNothingWhileTheServerAnswers) {
       Args({"unshare", "-m", "sh", "-c",
             "mount -t tmpfs -o size=64k tmpfs \"$1\" && mkdir \"$1/tovrik-decoder\" && "
             "{ cat /dev/zero > \"$1/filler\" 2>/dev/null; shift; exec \"$@\"; }",
-            "sh", data.string(), TOVRIK_DECODE_BINARY, "--connect", tnc.address(), "--share"},
+            "sh", data.string(), TOVRIK_DECODE_BINARY, "--no-archive", "--connect", tnc.address(),
+            "--share"},
            Station(server.url()));
   Child child(command, dir_ / "out.txt", dir_ / "err.txt", true);
   const bool all = testing::WaitFor(
       [&] { return server.storedCount() == 100 && LineCount(dir_ / "out.txt") == 101; });
+  // The server's answer to the last beacon reaches the program a moment after it is stored.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(child.Signal(SIGTERM), 143);
   const std::string err = testing::ReadFile(dir_ / "err.txt");
   ASSERT_TRUE(all) << err;
