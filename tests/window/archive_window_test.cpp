@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimeZone>
 #include <cstdlib>
+#include <fstream>
 
 #include "archive/archive_fixtures.h"
 #include "session/archive_keeper.h"
@@ -93,6 +94,37 @@ TEST(ArchiveWindow, OpenFromArchiveShowsEveryLoadAndLiveSessionAsOneLoad) {
   // Archived once: opening the archive put nothing more into it.
   keeper->WaitUntilIdle();
   EXPECT_EQ(testing::CountBeacons(keeper->file()), 89);
+}
+
+// An archive that cannot be used is said once, naming the file, which stays as it was; loads
+// go on without it.
+TEST(ArchiveWindow, AnUnusableArchiveIsSaidOnceAndLoadsGoOn) {
+  WindowUnderTest w;
+  const std::filesystem::path file =
+      std::filesystem::path(w.dataFolder.path().toStdString()) / "archive.sqlite";
+  const std::string garbage(5000, 'x');
+  std::ofstream(file, std::ios::binary) << garbage;
+  ArchiveKeeperSetup setup;
+  setup.provider = testing::LinkedProvider();
+  setup.file = file;
+  auto* keeper = new ArchiveKeeper(std::move(setup));
+  w.form->session().EnableArchive(keeper);
+  QSignalSpy said(keeper, &ArchiveKeeper::message);
+
+  ASSERT_TRUE(w.Load(LoadKind::kKiss, {kExamples + "/pass1.kss"}));
+  keeper->WaitUntilIdle();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return said.count() == 1; }, 5000));
+  const QString status = Child<QLineEdit>(*w.form, "Text4")->text();
+  EXPECT_TRUE(status.contains(QString::fromStdString(file.string()))) << status.toStdString();
+  EXPECT_TRUE(status.contains(QStringLiteral("going on without the archive")))
+      << status.toStdString();
+
+  ASSERT_TRUE(w.Load(LoadKind::kKiss, {kExamples + "/pass2.kss"}));
+  keeper->WaitUntilIdle();
+  QTest::qWait(100);
+  EXPECT_EQ(said.count(), 1);
+  EXPECT_EQ(w.form->store().RecordCount(), 24u);
+  EXPECT_EQ(testing::ReadFile(file), garbage);
 }
 
 TEST(ArchiveRangeDialog, QuickChoicesAndFieldsGiveTheRange) {
