@@ -14,8 +14,8 @@
 #include "base/host_port.h"
 #include "session/load_session.h"
 #include "window/file_chooser.h"
-#include "window/station_memory.h"
 #include "window/open_from_archive_dialog.h"
+#include "window/station_memory.h"
 #include "window/tnc_address_dialog.h"
 
 class QPushButton;
