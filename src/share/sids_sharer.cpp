@@ -223,6 +223,17 @@ bool SidsSharer::ShareLocked(std::span<const std::string> bodies) {
       fresh.push_back(&body);
     }
   }
+  if (options_.accepted && !fresh.empty()) {
+    std::vector<std::string_view> asked;
+    asked.reserve(fresh.size());
+    for (const std::string* body : fresh) asked.emplace_back(*body);
+    const std::vector<bool> accepted = options_.accepted(asked);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+      if (i >= accepted.size() || !accepted[i]) fresh[kept++] = fresh[i];
+    }
+    fresh.resize(kept);
+  }
   if (fresh.empty()) return true;
   if (inMemory_ > 0) SpoolInMemory();  // the older ones first
   if (inMemory_ == 0) {
@@ -363,8 +374,8 @@ void SidsSharer::Run() {
       state_.lastFailure.clear();  // the server takes beacons again
       state_.lastAnswer.clear();
     }
-    NoteAnswer(accepted ? SpoolMark::kAccepted : SpoolMark::kRefused, lock);
     if (onOutcome_) {
+      // Said while the beacon still waits: a ledger has it before it can be shared again.
       const ShareOutcome outcome{accepted,
                                  UrlWithoutCredentials(options_.url),
                                  FormField(body, "frame"),
@@ -378,6 +389,7 @@ void SidsSharer::Run() {
       }
       lock.lock();
     }
+    NoteAnswer(accepted ? SpoolMark::kAccepted : SpoolMark::kRefused, lock);
   }
   lock.unlock();
   Notify();

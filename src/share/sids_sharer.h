@@ -83,6 +83,11 @@ struct SharerOptions {
   std::chrono::milliseconds rescan{std::chrono::minutes(1)};    // idle: look for left-overs
   std::chrono::milliseconds pause{std::chrono::hours(1)};       // after "the address is wrong"
   bool sendUnknown = false;  // also send older spools' beacons, whose server is unknown, here
+  // Whether the server has accepted each of these request bodies before (a ledger kept
+  // beside the spool): those it has are not queued. Called with the sharer's lock held, so
+  // it must not call the sharer; the answer callback notes a beacon before it stops waiting,
+  // so that a body is always either waiting or in the ledger.
+  std::function<std::vector<bool>(std::span<const std::string_view>)> accepted;
 };
 
 class SidsSharer {
