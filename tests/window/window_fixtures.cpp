@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 
 #include "net/curl_http_client.h"
+#include "session/beacon_sharing.h"
 
 namespace tovrik::testing {
 
