@@ -16,7 +16,9 @@
 
 #include "archive/archive_fixtures.h"
 #include "session/archive_keeper.h"
+#include "session/beacon_sharing.h"
 #include "share/loopback_tnc.h"
+#include "share/share_fixtures.h"
 #include "window/open_from_archive_dialog.h"
 #include "window_fixtures.h"
 
@@ -125,6 +127,46 @@ TEST(ArchiveWindow, AnUnusableArchiveIsSaidOnceAndLoadsGoOn) {
   EXPECT_EQ(said.count(), 1);
   EXPECT_EQ(w.form->store().RecordCount(), 24u);
   EXPECT_EQ(testing::ReadFile(file), garbage);
+}
+
+// A beacon a server accepted is not queued for it again, after a restart of sharing too: the
+// window notes each answer in the archive's ledger, and asks it off the window's thread.
+TEST(ShareLedgerWindow, ABeaconTheServerAcceptedIsNotSentAgain) {
+  WindowUnderTest w;
+  ArchiveKeeperSetup setup;
+  setup.provider = testing::LinkedProvider();
+  setup.file = std::filesystem::path(w.dataFolder.path().toStdString()) / "archive.sqlite";
+  setup.settings.callsign = "DL1ABC";
+  auto* keeper = new ArchiveKeeper(std::move(setup));
+  w.form->session().EnableArchive(keeper);
+  testing::SidsTestServer server(testing::Station(), [](const testing::SidsRequest&, int) {
+    return testing::SidsAction::kAccept;
+  });
+  BeaconSharing& sharing = w.form->session().sharing();
+  sharing.SetHttpClients(testing::InProcessHttp());
+  int answered = 0;
+  QObject::connect(&sharing, &BeaconSharing::beaconAnswered, [&] { ++answered; });
+  QSignalSpy said(&sharing, &BeaconSharing::message);
+  // Offers the first `beacons` and waits until the server has answered `answers` in all.
+  const auto share = [&](int beacons, int answers) {
+    QString error;
+    ASSERT_TRUE(sharing.Start(testing::StationSettings(server.url()), &error))
+        << error.toStdString();
+    for (int n = 0; n < beacons; ++n) {
+      sharing.Offer(testing::NumberedBeacon(n), testing::NumberedTime(n));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered == answers; }, 20000));
+    keeper->WaitUntilIdle();  // the answers are in the ledger
+    sharing.Stop();
+  };
+  share(3, 3);
+  share(4, 4);  // the first three again, and one more: answered once
+  EXPECT_EQ(server.requests().size(), 4u);
+  EXPECT_EQ(server.stored().size(), 4u);
+  const auto already = std::count_if(said.begin(), said.end(), [](const QList<QVariant>& args) {
+    return args[0].toString().contains(QStringLiteral("already shared with"));
+  });
+  EXPECT_EQ(already, 1);
 }
 
 TEST(ArchiveRangeDialog, QuickChoicesAndFieldsGiveTheRange) {
