@@ -19,11 +19,13 @@
 #include "session/fs_path.h"
 #include "window/plot/limit_bands.h"
 #include "window/plot/limits_dialog.h"
+#include "window/plot/plot_texts.h"
 
 namespace tovrik {
 namespace {
 
 using testing::PlotWindowUnderTest;
+using testing::RxTimeText;
 
 // On board a minute before each receive time: a plausible clock.
 const std::uint32_t kObcStart =
