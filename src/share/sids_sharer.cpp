@@ -219,7 +219,8 @@ bool SidsSharer::ShareLocked(std::span<const std::string> bodies) {
   std::vector<const std::string*> fresh;
   std::unordered_set<std::string_view> batch;
   for (const std::string& body : bodies) {
-    if (IsSpoolableBody(body) && !waitingBodies_.contains(body) && batch.insert(body).second) {
+    if (IsSpoolableBody(body) && !waitingBodies_.contains(body) &&
+        !answeredLeftovers_.contains(body) && batch.insert(body).second) {
       fresh.push_back(&body);
     }
   }
@@ -400,8 +401,9 @@ void SidsSharer::Run() {
 // summary never says "waiting" of a beacon the spool has marked answered.
 void SidsSharer::NoteAnswer(SpoolMark mark, std::unique_lock<std::mutex>& lock) {
   waitingBodies_.erase(queue_.front().body);
-  const Item item = std::move(queue_.front());
+  Item item = std::move(queue_.front());
   queue_.pop_front();
+  if (item.spool != nullptr && item.spool != &own_) answeredLeftovers_.insert(std::move(item.body));
   if (item.spool == nullptr) --inMemory_;
   ++(mark == SpoolMark::kAccepted ? state_.counts.shared : state_.counts.refused);
   lock.unlock();

@@ -177,9 +177,12 @@ class SidsSharer {
   std::list<HeldSpool> adopted_;                        // stable: items point into it
   std::deque<Item> queue_;                              // in the order to send
   std::unordered_set<std::string_view> waitingBodies_;  // the bodies in queue_
-  std::size_t inMemory_ = 0;                            // items of queue_ without a spool
-  std::vector<std::string> early_;                      // shared before the left-overs were read
-  bool ready_ = false;                                  // the left-overs were read
+  // Bodies of earlier runs' spools answered since Start: the same beacon offered again (a
+  // rerun of the same --share FILE) is not queued again, ledger or not.
+  std::unordered_set<std::string> answeredLeftovers_;
+  std::size_t inMemory_ = 0;        // items of queue_ without a spool
+  std::vector<std::string> early_;  // shared before the left-overs were read
+  bool ready_ = false;              // the left-overs were read
   bool diskFullSaid_ = false;
   ShareState state_;                   // all but the counts of what waits
   std::vector<std::string> messages_;  // for the next Notify

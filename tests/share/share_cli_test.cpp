@@ -433,25 +433,26 @@ fs::path NumberedLog(const testing::TempDir& dir, int count, int first = 0) {
 // nowhere: the rerun sends it again, but what waits only once.
 TEST_F(ShareCli, ARerunOfAnInterruptedShareDoesNotDoubleWhatWaits) {
   const fs::path log = NumberedLog(dir_, 100);
-  std::atomic<bool> slow = true;
-  SidsTestServer server(testing::Station(), [&](const testing::SidsRequest&, int) {
-    if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return SidsAction::kAccept;
+  std::atomic<bool> failing = true;
+  SidsTestServer server(testing::Station(), [&](const testing::SidsRequest&, int index) {
+    // The server fails for a while after 31 beacons, and the stop comes then: a request in
+    // flight at the stop is one it did not take.
+    return failing && index >= 31 ? SidsAction::kFail500 : SidsAction::kAccept;
   });
   const auto args = Args({"--share", "--no-archive"}, Args(Station(server.url()), {log.string()}));
-  const auto first = Decode(args, [&] { return server.storedCount() >= 31; });
+  const auto first = Decode(args, [&] { return server.requests().size() > 31; });
   EXPECT_EQ(first.status, 1);
-  const std::size_t firstRequests = server.requests().size();
-  ASSERT_LT(firstRequests, 100u);
-  EXPECT_NE(first.err.find(" beacons wait in the spool; sharing sends them next time"),
+  ASSERT_EQ(server.storedCount(), 31u);
+  EXPECT_NE(first.err.find("69 beacons wait in the spool; sharing sends them next time"),
             std::string::npos)
       << first.err;
-  slow = false;
+  failing = false;
   const auto second = Decode(args);
   EXPECT_EQ(second.status, 0) << second.err;
-  EXPECT_EQ(server.requests().size() - firstRequests, 100u)
-      << "what waited, then what the server had already taken";
-  EXPECT_EQ(server.stored().size(), 100u);
+  // What waited once, then what the server had already taken again.
+  const auto stored = server.stored();
+  ASSERT_EQ(stored.size(), 100u);
+  for (int n = 0; n < 100; ++n) EXPECT_EQ(stored.at(NumberedHex(n)), n < 31 ? 2 : 1) << n;
   EXPECT_TRUE(server.faults().empty()) << server.faults().front();
   EXPECT_FALSE(fs::exists(DataFolder() / "archive.sqlite"));
 }
