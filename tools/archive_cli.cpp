@@ -2,16 +2,19 @@
 #include "archive_cli.h"
 
 #include <filesystem>
+#include <mutex>
 
 #include "archive/archive_import.h"
 #include "archive/archive_load.h"
 #include "archive/archive_syncer.h"
 #include "archive/database_url.h"
 #include "archive/live_archive.h"
+#include "archive/share_ledger.h"
 #include "base/utc_argument.h"
 #include "config/conf.h"
 #include "config/user_folders.h"
 #include "decoding/duplicates.h"
+#include "share/sids_fields.h"
 
 namespace tovrik {
 namespace {
@@ -35,6 +38,76 @@ class LiveArchiving : public BeaconSink {
  private:
   std::unique_ptr<LiveArchive> archive_;
   std::unique_ptr<ArchiveSyncer> syncer_;
+};
+
+// The share ledger in the archive, opened when first used. One connection, taken in turn by
+// the sharing's worker (the answers) and the thread that offers beacons (the checks).
+class ArchiveShareLedger : public CliShareLedger {
+ public:
+  using Opener = std::function<std::shared_ptr<Archive>()>;
+  ArchiveShareLedger(Opener open, std::string station, std::FILE* err)
+      : open_(std::move(open)), station_(std::move(station)), err_(err) {}
+
+  std::vector<bool> Accepted(const std::string& server,
+                             std::span<const std::string_view> bodies) override {
+    std::vector<bool> accepted(bodies.size(), false);
+    std::vector<LedgerEntry> entries;
+    std::vector<std::size_t> indexes;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+      if (auto entry = LedgerEntryOf(FormField(bodies[i], "frame"),
+                                     FormField(bodies[i], "timestamp"), station_)) {
+        entries.push_back(std::move(*entry));
+        indexes.push_back(i);
+      }
+    }
+    const std::lock_guard lock(mutex_);
+    Archive* archive = Usable();
+    if (archive == nullptr) return accepted;
+    std::vector<bool> found;
+    ArchiveError error;
+    if (!archive->AcceptedBy(server, entries, found, error)) {
+      GiveUp(error);
+      return accepted;
+    }
+    for (std::size_t j = 0; j < indexes.size(); ++j) accepted[indexes[j]] = found[j];
+    return accepted;
+  }
+
+  void Note(const ShareOutcome& outcome) override {
+    const auto entry =
+        LedgerEntryOf(outcome.frameHex, outcome.timestamp, station_,
+                      outcome.accepted ? ShareAnswer::kAccepted : ShareAnswer::kRefused);
+    if (!entry) return;
+    const std::lock_guard lock(mutex_);
+    Archive* archive = Usable();
+    ArchiveError error;
+    if (archive != nullptr &&
+        !archive->NoteShareAnswers(outcome.server, std::span(&*entry, 1), error)) {
+      GiveUp(error);
+    }
+  }
+
+ private:
+  // mutex_ held.
+  Archive* Usable() {
+    if (!tried_) {
+      tried_ = true;
+      archive_ = open_();  // a fault is said there
+    }
+    return archive_.get();
+  }
+  void GiveUp(const ArchiveError& error) {
+    std::fprintf(err_, "tovrik-decode: %s; sharing goes on without the archive's ledger\n",
+                 error.text.c_str());
+    archive_.reset();
+  }
+
+  const Opener open_;
+  const std::string station_;
+  std::FILE* err_;
+  std::mutex mutex_;
+  bool tried_ = false;
+  std::shared_ptr<Archive> archive_;
 };
 
 }  // namespace
@@ -186,6 +259,11 @@ std::unique_ptr<BeaconSink> CliArchive::LiveSink(const HostPort& address) {
         say);
   }
   return std::make_unique<LiveArchiving>(std::move(live), std::move(syncer));
+}
+
+std::unique_ptr<CliShareLedger> CliArchive::ShareLedger() {
+  if (!onByDefault()) return nullptr;
+  return std::make_unique<ArchiveShareLedger>([this] { return Open(true); }, station(), err_);
 }
 
 int CliArchive::WriteRange(const CsvOptions& csv, bool unique,

@@ -80,6 +80,10 @@ class CliArchive {
   // every minute when ARCHIVE_SYNC is set.
   std::unique_ptr<BeaconSink> LiveSink(const HostPort& address);
 
+  // The archive's share ledger for sharing in this run, opened when first asked; none when
+  // archiving is off. A fault is said once, and sharing then goes on without it.
+  std::unique_ptr<CliShareLedger> ShareLedger();
+
   // Writes the beacons of the range as CSV through `write`. Returns the exit status.
   int WriteRange(const CsvOptions& csv, bool unique,
                  const std::function<bool(std::string_view)>& write, std::uint64_t& beacons);

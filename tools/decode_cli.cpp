@@ -392,10 +392,14 @@ int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
     return imported && synced == 0 ? 0 : 1;
   }
   if (archiveOptions.syncUrl) return archive.Sync(*archiveOptions.syncUrl);
+  // The archive's ledger of what each server accepted: none with the archive off.
+  const std::unique_ptr<CliShareLedger> ledger =
+      options.share.share && !options.share.dryRun ? archive.ShareLedger() : nullptr;
   if (options.connect) {
     std::unique_ptr<LiveShare> share;
     int status = 0;
-    if (options.share.share && !(share = LiveShare::Start(options.share, http, err, status))) {
+    if (options.share.share &&
+        !(share = LiveShare::Start(options.share, http, err, status, ledger.get()))) {
       return status;
     }
     std::unique_ptr<BeaconSink> archiving;
@@ -408,7 +412,7 @@ int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
   }
   if (options.share.share) {
     return RunShareFiles(options.files, options.format == InputKind::kKiss, options.share, http,
-                         out, err, stopRequested);
+                         out, err, stopRequested, ledger.get());
   }
 
   // A conversion archives its files only when asked to: scripts that convert files must not

@@ -2,6 +2,7 @@
 #include "share_cli.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 
@@ -91,8 +92,13 @@ fs::path SpoolFolder(std::FILE* err) {
 // printing, the counts of beacons not shared, and the summary at the end.
 class LiveShare::Impl {
  public:
-  Impl(ShareSettings settings, bool dryRun, std::FILE* printTo, std::FILE* err)
-      : settings_(std::move(settings)), dryRun_(dryRun), printTo_(printTo), err_(err) {}
+  Impl(ShareSettings settings, bool dryRun, std::FILE* printTo, std::FILE* err,
+       CliShareLedger* ledger = nullptr)
+      : settings_(std::move(settings)),
+        dryRun_(dryRun),
+        printTo_(printTo),
+        err_(err),
+        ledger_(dryRun ? nullptr : ledger) {}
 
   ~Impl() { Finish(); }
 
@@ -113,7 +119,18 @@ class LiveShare::Impl {
     }
     SharerOptions options = SetUpSharing(settings_, folder).options;
     options.sendUnknown = sendUnknown;
+    server_ = UrlWithoutCredentials(options.url);
     std::FILE* err = err_;
+    CliShareLedger* ledger = ledger_;
+    if (ledger != nullptr) {
+      // Asked by the sharer, which queues only what the server does not have yet.
+      options.accepted = [this, ledger](std::span<const std::string_view> bodies) {
+        std::vector<bool> accepted = ledger->Accepted(server_, bodies);
+        alreadyShared_ +=
+            static_cast<std::uint64_t>(std::count(accepted.begin(), accepted.end(), true));
+        return accepted;
+      };
+    }
     sharer_ = std::make_unique<SidsSharer>(
         options, std::move(client),
         [](const ShareState& state) {
@@ -122,6 +139,9 @@ class LiveShare::Impl {
         },
         [err](const std::string& message) {
           std::fprintf(err, "tovrik-decode: %s\n", message.c_str());
+        },
+        [ledger](const ShareOutcome& outcome) {
+          if (ledger != nullptr) ledger->Note(outcome);
         });
     if (!sharer_->Start(error)) {
       std::fprintf(err_, "tovrik-decode: sharing cannot start: %s\n", error.c_str());
@@ -160,6 +180,14 @@ class LiveShare::Impl {
     batch_.clear();
   }
 
+  // Says, once, how many beacons were not queued because the server has them.
+  void SayAlreadyShared() {
+    if (alreadyShared_ == 0 || alreadySharedSaid_) return;
+    alreadySharedSaid_ = true;
+    std::fprintf(err_, "tovrik-decode: %llu already shared with %s, not sent again\n",
+                 static_cast<Ull>(alreadyShared_.load()), server_.c_str());
+  }
+
   // Waits for every answer, until stopped or until the sharer waits for the user.
   void WaitUntilDone(const std::function<bool()>& stopRequested) {
     Flush();
@@ -180,6 +208,7 @@ class LiveShare::Impl {
     if (!sharer_) return status_;
     sharer_->Stop();
     ClearStopSummary();  // said here
+    SayAlreadyShared();
     const ShareState state = sharer_->state();
     const ShareCounts& counts = state.counts;
     std::fprintf(err_, "tovrik-decode: shared %llu, waiting %llu, refused %llu\n",
@@ -225,9 +254,13 @@ class LiveShare::Impl {
   const bool dryRun_;
   std::FILE* printTo_;
   std::FILE* err_;
+  CliShareLedger* const ledger_;
+  std::string server_;  // the server, without credentials
   std::unique_ptr<SidsSharer> sharer_;
   std::vector<std::string> batch_;
   std::uint64_t offered_ = 0, otherSource_ = 0, withoutTime_ = 0;
+  std::atomic<std::uint64_t> alreadyShared_ = 0;  // the ledger says the server has them
+  bool alreadySharedSaid_ = false;
   bool finished_ = false;
   int status_ = 0;
 };
@@ -302,7 +335,8 @@ OptionTaken TakeShareOption(std::span<const std::string> args, std::size_t& i,
 
 int RunShareFiles(std::span<const std::string> files, bool forceKiss,
                   const ShareCliOptions& options, const HttpClientFactory& http, std::FILE* out,
-                  std::FILE* err, const std::function<bool()>& stopRequested) {
+                  std::FILE* err, const std::function<bool()>& stopRequested,
+                  CliShareLedger* ledger) {
   for (const std::string& file : files) {
     if (!forceKiss && InputKindOfName(file) == InputKind::kSatnogs) {
       std::fprintf(err,
@@ -314,7 +348,7 @@ int RunShareFiles(std::span<const std::string> files, bool forceKiss,
   }
   ShareSettings settings;
   if (!ResolveSettings(options, settings, err)) return TryHelp(err);
-  LiveShare::Impl share(std::move(settings), options.dryRun, out, err);
+  LiveShare::Impl share(std::move(settings), options.dryRun, out, err, ledger);
   if (!share.Start(http, stopRequested)) return 1;
   for (const std::string& file : files) {
     const std::uint64_t otherBefore = share.otherSource(), untimedBefore = share.withoutTime();
@@ -346,6 +380,7 @@ int RunShareFiles(std::span<const std::string> files, bool forceKiss,
                  static_cast<Ull>(result.beacons - other - untimed), static_cast<Ull>(untimed),
                  static_cast<Ull>(other));
   }
+  share.SayAlreadyShared();
   share.WaitUntilDone(stopRequested);
   return share.Finish();
 }
@@ -417,13 +452,13 @@ int RunShareWaiting(const ShareCliOptions& options, const HttpClientFactory& htt
 
 std::unique_ptr<LiveShare> LiveShare::Start(const ShareCliOptions& options,
                                             const HttpClientFactory& http, std::FILE* err,
-                                            int& status) {
+                                            int& status, CliShareLedger* ledger) {
   ShareSettings settings;
   if (!ResolveSettings(options, settings, err)) {
     status = TryHelp(err);
     return nullptr;
   }
-  auto impl = std::make_unique<Impl>(std::move(settings), options.dryRun, err, err);
+  auto impl = std::make_unique<Impl>(std::move(settings), options.dryRun, err, err, ledger);
   if (!impl->Start(http, {})) {
     status = 1;
     return nullptr;

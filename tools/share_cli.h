@@ -17,6 +17,7 @@
 #include "decoding/beacon_sink.h"
 #include "net/http_module.h"
 #include "share/share_settings.h"
+#include "share/sids_sharer.h"
 
 namespace tovrik {
 
@@ -63,6 +64,19 @@ struct ShareCliOptions {
 
 enum class OptionTaken { kNo, kYes, kError };
 
+// What each server has accepted before, kept beside sharing (the archive's share ledger): a
+// beacon a server accepted is not queued for it again, and every final answer is noted.
+// Called from the sharing's worker thread as well as from the caller's.
+class CliShareLedger {
+ public:
+  virtual ~CliShareLedger() = default;
+  // For each request body for `server` (its address without credentials), whether that
+  // server has accepted its beacon; all false when the ledger cannot tell.
+  virtual std::vector<bool> Accepted(const std::string& server,
+                                     std::span<const std::string_view> bodies) = 0;
+  virtual void Note(const ShareOutcome& outcome) = 0;
+};
+
 // Takes args[i] when it is a sharing option, with its value (moving `i` on); kError with
 // `error` set when its value is missing.
 OptionTaken TakeShareOption(std::span<const std::string> args, std::size_t& i,
@@ -71,10 +85,12 @@ OptionTaken TakeShareOption(std::span<const std::string> args, std::size_t& i,
 // Shares the beacons of KISS logs (`forceKiss`: --format kiss was given, so ".csv" files are
 // KISS logs too) and waits for every answer, or until `stopRequested`. The dry run prints
 // to `out`. Returns the exit status: 1 when a file could not be read, a beacon was refused
-// or one could not be shared by the end (the last line says why).
+// or one could not be shared by the end (the last line says why). With a `ledger`, beacons the
+// server accepted before are skipped, and said once.
 int RunShareFiles(std::span<const std::string> files, bool forceKiss,
                   const ShareCliOptions& options, const HttpClientFactory& http, std::FILE* out,
-                  std::FILE* err, const std::function<bool()>& stopRequested);
+                  std::FILE* err, const std::function<bool()>& stopRequested,
+                  CliShareLedger* ledger = nullptr);
 
 // --waiting, --send-waiting-to and --discard-waiting. Returns the exit status.
 int RunShareWaiting(const ShareCliOptions& options, const HttpClientFactory& http, std::FILE* out,
@@ -85,10 +101,10 @@ int RunShareWaiting(const ShareCliOptions& options, const HttpClientFactory& htt
 class LiveShare : public BeaconSink {
  public:
   // Nothing, with the exit status in `status`, when the settings are bad or incomplete or
-  // sharing cannot start (the message printed).
+  // sharing cannot start (the message printed). The `ledger`, when given, must outlive it.
   static std::unique_ptr<LiveShare> Start(const ShareCliOptions& options,
                                           const HttpClientFactory& http, std::FILE* err,
-                                          int& status);
+                                          int& status, CliShareLedger* ledger = nullptr);
   ~LiveShare() override;
 
   // A beacon as it arrives.

@@ -4,9 +4,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <map>
 #include <system_error>
 
+#include "archive/share_ledger.h"
 #include "config/conf.h"
+#include "share/sids_fields.h"
 
 namespace tovrik {
 
@@ -166,6 +169,60 @@ void ArchiveKeeper::Retire(std::unique_ptr<LiveArchive> live) {
     archive.reset();
     syncer.reset();
     Kick();
+  });
+}
+
+void ArchiveKeeper::NoteShareAnswer(const ShareOutcome& answer) {
+  {
+    const std::lock_guard lock(mutex_);
+    answers_.push_back(answer);
+    if (answers_.size() > 1) return;  // a job to write them is on its way
+  }
+  Post([this] {
+    std::vector<ShareOutcome> answers;
+    {
+      const std::lock_guard lock(mutex_);
+      answers.swap(answers_);
+    }
+    Archive* archive = ledgerFailed_ ? nullptr : WorkerArchive();
+    if (archive == nullptr) return;
+    std::map<std::string, std::vector<LedgerEntry>> byServer;
+    for (const ShareOutcome& outcome : answers) {
+      if (auto entry =
+              LedgerEntryOf(outcome.frameHex, outcome.timestamp, station_,
+                            outcome.accepted ? ShareAnswer::kAccepted : ShareAnswer::kRefused)) {
+        byServer[outcome.server].push_back(std::move(*entry));
+      }
+    }
+    for (const auto& [server, entries] : byServer) {
+      ArchiveError error;
+      if (!archive->NoteShareAnswers(server, entries, error)) {
+        Say(error.text + "; sharing goes on without the archive's ledger");
+        ledgerFailed_ = true;
+        return;
+      }
+    }
+  });
+}
+
+void ArchiveKeeper::AskLedger(quint64 id, const std::string& server, const std::string& body) {
+  Post([this, id, server, body] {
+    bool accepted = false;
+    Archive* archive = ledgerFailed_ ? nullptr : WorkerArchive();
+    const auto entry =
+        LedgerEntryOf(FormField(body, "frame"), FormField(body, "timestamp"), station_);
+    if (archive != nullptr && entry) {
+      std::vector<bool> found;
+      ArchiveError error;
+      if (archive->AcceptedBy(server, std::span(&*entry, 1), found, error)) {
+        accepted = found.front();
+      } else {
+        Say(error.text + "; sharing goes on without the archive's ledger");
+        ledgerFailed_ = true;
+      }
+    }
+    QMetaObject::invokeMethod(
+        this, [this, id, accepted] { emit ledgerAnswered(id, accepted); }, Qt::QueuedConnection);
   });
 }
 

@@ -25,6 +25,7 @@
 #include "archive/archive_syncer.h"
 #include "archive/live_archive.h"
 #include "base/host_port.h"
+#include "share/sids_sharer.h"
 
 namespace tovrik {
 
@@ -70,6 +71,14 @@ class ArchiveKeeper : public QObject {
   // Reads `range` in the background; rangeRead follows.
   void ReadRange(const ArchiveRange& range);
 
+  // Notes a shared beacon's final answer in the share ledger, in the background: answers that
+  // come while the worker is busy are written together.
+  void NoteShareAnswer(const tovrik::ShareOutcome& outcome);
+
+  // Asks the share ledger whether `server` accepted the beacon of the SiDS request `body`, in
+  // the background; ledgerAnswered(id, ...) follows, false when the archive cannot tell.
+  void AskLedger(quint64 id, const std::string& server, const std::string& body);
+
   // Waits until every job asked for so far is done (tests, benchmarks).
   void WaitUntilIdle();
 
@@ -77,6 +86,7 @@ class ArchiveKeeper : public QObject {
   void rangeRead(std::shared_ptr<tovrik::ArchiveReadOutcome> outcome);
   // A fault of the archive or of the team database, said once.
   void message(const QString& text);
+  void ledgerAnswered(quint64 id, bool accepted);
   // A load's files have been archived: the new beacons of each.
   void filesArchived(quint64 beacons, quint64 added);
 
@@ -99,11 +109,13 @@ class ArchiveKeeper : public QObject {
   std::condition_variable wake_;
   std::condition_variable idle_;
   std::deque<Job> jobs_;
+  std::vector<ShareOutcome> answers_;  // for the ledger, not yet written
   bool busy_ = false;
   bool stop_ = false;
   bool failed_ = false;  // the worker's archive failed: said once, nothing more is archived
 
   std::shared_ptr<Archive> archive_;  // the worker's
+  bool ledgerFailed_ = false;         // the worker's: the ledger could not be written (said)
   std::thread worker_;
 };
 

@@ -2,7 +2,9 @@
 #include "session/beacon_sharing.h"
 
 #include <string>
+#include <vector>
 
+#include "net/url_text.h"
 #include "session/fs_path.h"
 #include "share/share_setup.h"
 #include "share/sids_fields.h"
@@ -71,6 +73,14 @@ bool BeaconSharing::Start(const ShareSettings& settings, QString* error) {
 
 void BeaconSharing::Stop() {
   const bool wasRunning = running();
+  if (sharer_ && !asking_.empty()) {
+    // Never lost for want of the ledger's word: the server's answer settles it.
+    std::vector<std::string> bodies;
+    for (auto& [id, body] : asking_) bodies.push_back(std::move(body));
+    sharer_->Share(bodies);
+  }
+  asking_.clear();
+  alreadyShared_ = 0;
   sharer_.reset();
   state_ = ShareState{};
   ++generation_;
@@ -85,7 +95,29 @@ void BeaconSharing::Offer(std::span<const std::uint8_t> frame, std::string_view 
   NotShared why{};
   if (const std::optional<SidsFields> fields =
           BeaconFields(settings_, frame, rxTime, rxMillis, why)) {
-    sharer_->Share(FormEncode(*fields));
+    std::string body = FormEncode(*fields);
+    if (!ledgerAsked_) {
+      sharer_->Share(body);
+      return;
+    }
+    const quint64 id = nextAsk_++;
+    asking_.emplace_back(id, std::move(body));
+    emit ledgerAsked(id, UrlWithoutCredentials(settings_.url), asking_.back().second);
+  }
+}
+
+void BeaconSharing::OnLedgerAnswer(quint64 id, bool accepted) {
+  // The answers come in the order asked; one for a stopped run finds nothing.
+  if (!sharer_ || asking_.empty() || asking_.front().first != id) return;
+  const std::string body = std::move(asking_.front().second);
+  asking_.pop_front();
+  if (!accepted) {
+    sharer_->Share(body);
+    return;
+  }
+  if (alreadyShared_++ == 0) {
+    emit message(tr("Beacons already shared with %1 are not sent again")
+                     .arg(QString::fromStdString(UrlWithoutCredentials(settings_.url))));
   }
 }
 

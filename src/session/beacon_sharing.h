@@ -6,10 +6,13 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "decoding/beacon_sink.h"
 #include "net/http_module.h"
@@ -53,6 +56,12 @@ class BeaconSharing : public QObject, public BeaconSink {
     Offer(beacon.frame(), beacon.rxTime(), beacon.record.RxMillis());
   }
 
+  // With a ledger of what each server accepted (the archive's), a beacon is first asked
+  // about with ledgerAsked and queued for the server once OnLedgerAnswer says it has not
+  // accepted it. Beacons still being asked about when sharing stops are queued unasked.
+  void SetLedgerAsked(bool asked) { ledgerAsked_ = asked; }
+  void OnLedgerAnswer(quint64 id, bool accepted);
+
  signals:
   void countsChanged(quint64 shared, quint64 waiting, quint64 refused);
   // The counts, the pause, the last failure's reason and the server's answer to it.
@@ -61,6 +70,9 @@ class BeaconSharing : public QObject, public BeaconSink {
   void message(const QString& text);
   // A beacon's final answer: accepted or refused, by which server, for a ledger.
   void beaconAnswered(const tovrik::ShareOutcome& outcome);
+  // Asks the ledger whether `server` (without credentials) accepted the beacon of the
+  // request `body`; OnLedgerAnswer(id, ...) is the answer.
+  void ledgerAsked(quint64 id, const std::string& server, const std::string& body);
   // Sharing started or stopped (a restart with new settings says both).
   void runningChanged(bool running);
 
@@ -70,7 +82,11 @@ class BeaconSharing : public QObject, public BeaconSink {
   ShareSettings settings_;
   ShareState state_;
   std::unique_ptr<SidsSharer> sharer_;
-  std::uint64_t generation_ = 0;  // names the sharer running; news of earlier ones is dropped
+  bool ledgerAsked_ = false;
+  std::deque<std::pair<quint64, std::string>> asking_;  // bodies waiting for the ledger's word
+  quint64 nextAsk_ = 0;
+  std::uint64_t alreadyShared_ = 0;  // of this run of sharing
+  std::uint64_t generation_ = 0;     // names the sharer running; news of earlier ones is dropped
 };
 
 }  // namespace tovrik

@@ -46,6 +46,12 @@ void LoadSession::EnableArchive(ArchiveKeeper* keeper) {
   connect(archive_, &ArchiveKeeper::message, this,
           [this](const QString& text) { emit statusChanged(text, {}); });
   connect(archive_, &ArchiveKeeper::rangeRead, this, &LoadSession::OnArchiveRead);
+  // What each server accepted goes into the archive's ledger.
+  connect(sharing_, &BeaconSharing::beaconAnswered, archive_, &ArchiveKeeper::NoteShareAnswer);
+  // And no beacon is queued for a server that has it.
+  sharing_->SetLedgerAsked(true);
+  connect(sharing_, &BeaconSharing::ledgerAsked, archive_, &ArchiveKeeper::AskLedger);
+  connect(archive_, &ArchiveKeeper::ledgerAnswered, sharing_, &BeaconSharing::OnLedgerAnswer);
 }
 
 bool LoadSession::LoadArchive(const ArchiveRange& range) {

@@ -219,9 +219,21 @@ bool SidsSharer::ShareLocked(std::span<const std::string> bodies) {
   std::vector<const std::string*> fresh;
   std::unordered_set<std::string_view> batch;
   for (const std::string& body : bodies) {
-    if (IsSpoolableBody(body) && !waitingBodies_.contains(body) && batch.insert(body).second) {
+    if (IsSpoolableBody(body) && !waitingBodies_.contains(body) &&
+        !answeredLeftovers_.contains(body) && batch.insert(body).second) {
       fresh.push_back(&body);
     }
+  }
+  if (options_.accepted && !fresh.empty()) {
+    std::vector<std::string_view> asked;
+    asked.reserve(fresh.size());
+    for (const std::string* body : fresh) asked.emplace_back(*body);
+    const std::vector<bool> accepted = options_.accepted(asked);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+      if (i >= accepted.size() || !accepted[i]) fresh[kept++] = fresh[i];
+    }
+    fresh.resize(kept);
   }
   if (fresh.empty()) return true;
   if (inMemory_ > 0) SpoolInMemory();  // the older ones first
@@ -363,8 +375,8 @@ void SidsSharer::Run() {
       state_.lastFailure.clear();  // the server takes beacons again
       state_.lastAnswer.clear();
     }
-    NoteAnswer(accepted ? SpoolMark::kAccepted : SpoolMark::kRefused, lock);
     if (onOutcome_) {
+      // Said while the beacon still waits: a ledger has it before it can be shared again.
       const ShareOutcome outcome{accepted,
                                  UrlWithoutCredentials(options_.url),
                                  FormField(body, "frame"),
@@ -378,6 +390,7 @@ void SidsSharer::Run() {
       }
       lock.lock();
     }
+    NoteAnswer(accepted ? SpoolMark::kAccepted : SpoolMark::kRefused, lock);
   }
   lock.unlock();
   Notify();
@@ -388,8 +401,9 @@ void SidsSharer::Run() {
 // summary never says "waiting" of a beacon the spool has marked answered.
 void SidsSharer::NoteAnswer(SpoolMark mark, std::unique_lock<std::mutex>& lock) {
   waitingBodies_.erase(queue_.front().body);
-  const Item item = std::move(queue_.front());
+  Item item = std::move(queue_.front());
   queue_.pop_front();
+  if (item.spool != nullptr && item.spool != &own_) answeredLeftovers_.insert(std::move(item.body));
   if (item.spool == nullptr) --inMemory_;
   ++(mark == SpoolMark::kAccepted ? state_.counts.shared : state_.counts.refused);
   lock.unlock();

@@ -83,6 +83,11 @@ struct SharerOptions {
   std::chrono::milliseconds rescan{std::chrono::minutes(1)};    // idle: look for left-overs
   std::chrono::milliseconds pause{std::chrono::hours(1)};       // after "the address is wrong"
   bool sendUnknown = false;  // also send older spools' beacons, whose server is unknown, here
+  // Whether the server has accepted each of these request bodies before (a ledger kept
+  // beside the spool): those it has are not queued. Called with the sharer's lock held, so
+  // it must not call the sharer; the answer callback notes a beacon before it stops waiting,
+  // so that a body is always either waiting or in the ledger.
+  std::function<std::vector<bool>(std::span<const std::string_view>)> accepted;
 };
 
 class SidsSharer {
@@ -172,9 +177,12 @@ class SidsSharer {
   std::list<HeldSpool> adopted_;                        // stable: items point into it
   std::deque<Item> queue_;                              // in the order to send
   std::unordered_set<std::string_view> waitingBodies_;  // the bodies in queue_
-  std::size_t inMemory_ = 0;                            // items of queue_ without a spool
-  std::vector<std::string> early_;                      // shared before the left-overs were read
-  bool ready_ = false;                                  // the left-overs were read
+  // Bodies of earlier runs' spools answered since Start: the same beacon offered again (a
+  // rerun of the same --share FILE) is not queued again, ledger or not.
+  std::unordered_set<std::string> answeredLeftovers_;
+  std::size_t inMemory_ = 0;        // items of queue_ without a spool
+  std::vector<std::string> early_;  // shared before the left-overs were read
+  bool ready_ = false;              // the left-overs were read
   bool diskFullSaid_ = false;
   ShareState state_;                   // all but the counts of what waits
   std::vector<std::string> messages_;  // for the next Notify

@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "archive/archive_import.h"
 #include "archive/archive_load.h"
+#include "archive/share_ledger.h"
 #include "archive/store/archive_schema.h"
 #include "archive_fixtures.h"
 #include "decoding/channels.h"
@@ -212,6 +214,36 @@ TEST(ShareLedger, AnAcceptanceStaysAndEachServerHasItsOwn) {
   EXPECT_EQ(accepted, (std::vector<bool>{true, true, false, false}));
   ASSERT_TRUE(archive->AcceptedBy(b, asked, accepted, error));
   EXPECT_EQ(accepted, (std::vector<bool>{false, false, true, false}));
+}
+
+// A shared beacon is known again by the key the archive files it under: its frame, its
+// receive time with the milliseconds the request carried, our station.
+TEST(ShareLedger, ARequestsFrameAndTimestampGiveTheBeaconsKey) {
+  const BeaconFrame frame = NumberedFrame(7);
+  std::string hex;
+  for (const std::uint8_t byte : frame) {
+    const char digits[] = "0123456789abcdef";  // either case
+    hex += {digits[byte >> 4], digits[byte & 15]};
+  }
+  const auto entry = LedgerEntryOf(hex, "2024-03-10T09:00:00.250Z", "DL1ABC");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->frame, frame);
+  EXPECT_EQ(entry->rxMs, kT + 250);
+  EXPECT_EQ(entry->rxMs, ArchiveRxMs("2024-03-10 09:00:00", 250));
+  EXPECT_EQ(entry->station, "DL1ABC");
+  EXPECT_EQ(LedgerEntryOf(hex, "2024-03-10T09:00:00.000Z", "DL1ABC")->rxMs,
+            ArchiveRxMs("2024-03-10 09:00:00", std::nullopt))
+      << "a time without milliseconds is the same beacon as one with .000";
+  for (const auto& [frameHex, timestamp] : std::vector<std::pair<std::string, std::string>>{
+           {hex.substr(2), "2024-03-10T09:00:00.250Z"},
+           {"zz" + hex.substr(2), "2024-03-10T09:00:00.250Z"},
+           {hex, "2024-03-10 09:00:00.250Z"},
+           {hex, "2024-03-10T09:00:00Z"},
+           {hex, "2024-03-10T09:00:00.2x0Z"},
+           {hex, "2024-13-10T09:00:00.250Z"},
+           {hex, ""}}) {
+    EXPECT_FALSE(LedgerEntryOf(frameHex, timestamp, "DL1ABC")) << frameHex << " " << timestamp;
+  }
 }
 
 TEST(ArchiveOverview, TheLastPassEndsAtThePauseOfMoreThanTenMinutes) {

@@ -429,34 +429,94 @@ fs::path NumberedLog(const testing::TempDir& dir, int count, int first = 0) {
 }
 
 // Fault: Ctrl+C on 100 beacons left 69 waiting; the same --share FILE again sent 169, so the
-// server got 201 requests for 100 beacons.
+// server got 201 requests for 100 beacons. Without the archive, what the server took is known
+// nowhere: the rerun sends it again, but what waits only once.
 TEST_F(ShareCli, ARerunOfAnInterruptedShareDoesNotDoubleWhatWaits) {
   const fs::path log = NumberedLog(dir_, 100);
-  std::atomic<bool> slow = true;
-  SidsTestServer server(testing::Station(), [&](const testing::SidsRequest&, int) {
-    if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return SidsAction::kAccept;
+  std::atomic<bool> failing = true;
+  SidsTestServer server(testing::Station(), [&](const testing::SidsRequest&, int index) {
+    // The server fails for a while after 31 beacons, and the stop comes then: a request in
+    // flight at the stop is one it did not take.
+    return failing && index >= 31 ? SidsAction::kFail500 : SidsAction::kAccept;
   });
-  const auto args = Args({"--share"}, Args(Station(server.url()), {log.string()}));
-  const auto first = Decode(args, [&] { return server.storedCount() >= 31; });
+  const auto args = Args({"--share", "--no-archive"}, Args(Station(server.url()), {log.string()}));
+  const auto first = Decode(args, [&] { return server.requests().size() > 31; });
   EXPECT_EQ(first.status, 1);
-  const std::size_t firstRequests = server.requests().size();
-  ASSERT_LT(firstRequests, 100u);
-  EXPECT_NE(first.err.find(" beacons wait in the spool; sharing sends them next time"),
+  ASSERT_EQ(server.storedCount(), 31u);
+  EXPECT_NE(first.err.find("69 beacons wait in the spool; sharing sends them next time"),
             std::string::npos)
       << first.err;
-  slow = false;
+  failing = false;
   const auto second = Decode(args);
   EXPECT_EQ(second.status, 0) << second.err;
-  // What waited, then the file's beacons that do not wait: 100. A waiting beacon that the
-  // server accepts before the file's copy of it is read goes again, as the server's own
-  // beacons do (only the archive knows them), and a request abandoned at the stop may reach
-  // the server after the first run has returned: a few at most, never the 69 twice.
-  const std::size_t rerunRequests = server.requests().size() - firstRequests;
-  EXPECT_GE(rerunRequests, 100u);
-  EXPECT_LT(rerunRequests, 120u);
-  EXPECT_EQ(server.stored().size(), 100u);
+  // What waited once, then what the server had already taken again.
+  const auto stored = server.stored();
+  ASSERT_EQ(stored.size(), 100u);
+  for (int n = 0; n < 100; ++n) EXPECT_EQ(stored.at(NumberedHex(n)), n < 31 ? 2 : 1) << n;
   EXPECT_TRUE(server.faults().empty()) << server.faults().front();
+  EXPECT_FALSE(fs::exists(DataFolder() / "archive.sqlite"));
+}
+
+// Fault: Ctrl+C on 100 beacons and the same --share FILE again gave the server 131 requests:
+// the 69 that waited, then the 31 it had taken already. The archive's ledger knows those.
+TEST_F(ShareCli, ARerunOfAnInterruptedShareSendsOnlyTheRest) {
+  const fs::path log = NumberedLog(dir_, 100);
+  std::atomic<bool> failing = true;
+  SidsTestServer server(testing::Station(), [&](const testing::SidsRequest&, int index) {
+    // The server fails for a while after 31 beacons, and Ctrl+C comes then: no request it
+    // took is in flight, so each beacon it took is one the program has heard it take.
+    return failing && index >= 31 ? SidsAction::kFail500 : SidsAction::kAccept;
+  });
+  const auto args = Args({"--share"}, Args(Station(server.url()), {log.string()}));
+  {
+    Child first(args, dir_ / "out1.txt", dir_ / "err1.txt");
+    ASSERT_TRUE(testing::WaitFor([&] { return server.requests().size() > 31; }))
+        << testing::ReadFile(dir_ / "err1.txt");
+    EXPECT_EQ(first.Signal(SIGINT), 130) << testing::ReadFile(dir_ / "err1.txt");
+  }
+  ASSERT_EQ(server.storedCount(), 31u);
+  EXPECT_NE(testing::ReadFile(dir_ / "err1.txt").find("69 beacons wait in the spool"),
+            std::string::npos)
+      << testing::ReadFile(dir_ / "err1.txt");
+  failing = false;
+  const std::size_t firstRequests = server.requests().size();
+  const auto second =
+      testing::RunChild(Args({TOVRIK_DECODE_BINARY}, args), std::chrono::minutes(2));
+  EXPECT_EQ(second.status, 0) << second.output;
+  EXPECT_NE(second.output.find("31 already shared with " + server.url() + ", not sent again"),
+            std::string::npos)
+      << second.output;
+  EXPECT_EQ(server.requests().size() - firstRequests, 69u) << second.output;
+  // Each beacon was taken once: 100 accepted requests in all.
+  const auto stored = server.stored();
+  EXPECT_EQ(stored.size(), 100u);
+  EXPECT_TRUE(
+      std::all_of(stored.begin(), stored.end(), [](const auto& s) { return s.second == 1; }));
+  EXPECT_TRUE(server.faults().empty()) << server.faults().front();
+}
+
+// The ledger holds what a finished share took. With the archive off it is neither read nor
+// written: that run shares everything again, and the next one still knows only the first.
+TEST_F(ShareCli, TheLedgerSkipsWhatTheServerTookUnlessTheArchiveIsOff) {
+  const fs::path log = NumberedLog(dir_, 5);
+  SidsTestServer server(testing::Station(),
+                        [](const testing::SidsRequest&, int) { return SidsAction::kAccept; });
+  const auto args = Args({"--share"}, Args(Station(server.url()), {log.string()}));
+  const auto run = [&](const std::vector<std::string>& more) {
+    const auto child =
+        testing::RunChild(Args(Args({TOVRIK_DECODE_BINARY}, more), args), std::chrono::minutes(2));
+    EXPECT_EQ(child.status, 0) << child.output;
+    return child.output;
+  };
+  const std::string already = "5 already shared with " + server.url();
+  EXPECT_EQ(run({}).find(already), std::string::npos);
+  EXPECT_EQ(server.requests().size(), 5u);
+  EXPECT_EQ(run({"--no-archive"}).find(already), std::string::npos);
+  EXPECT_EQ(server.requests().size(), 10u);
+  const std::string third = run({});
+  EXPECT_NE(third.find(already), std::string::npos) << third;
+  EXPECT_NE(third.find("shared 0, waiting 0, refused 0"), std::string::npos) << third;
+  EXPECT_EQ(server.requests().size(), 10u);
 }
 
 TEST_F(ShareCli, WaitingBeaconsAreListedSentAndSetAsidePerServer) {

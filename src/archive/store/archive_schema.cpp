@@ -74,7 +74,9 @@ std::string ChannelColumn(std::string_view caption) {
       column += c;
     }
   }
-  if (!column.empty() && column[0] >= '0' && column[0] <= '9') column.insert(0, "_");
+  // A name may not start with a digit ("3V3 Bus Current"); one character inserted, since
+  // g++ 12 at -O2 warns of an overlapping copy in insert(0, "_").
+  if (!column.empty() && column[0] >= '0' && column[0] <= '9') column.insert(column.begin(), '_');
   return column;
 }
 
@@ -177,14 +179,17 @@ std::string ChannelRows(bool postgres) {
   std::string sql = "DELETE FROM channel_value;\nDELETE FROM channel;\nINSERT INTO channel VALUES ";
   for (std::size_t c = 0; c < kChannelCount; ++c) {
     sql += (c == 0 ? "" : ", ");
-    sql += "(" + std::to_string(c) + ", " + Quoted(kChannels[c].caption) + ", " +
+    // Appended piece by piece: g++ 12 at -O2 warns of an overlapping copy in "(" + string.
+    sql += '(';
+    sql += std::to_string(c) + ", " + Quoted(kChannels[c].caption) + ", " +
            Quoted(kChannels[c].unit) + ", " + std::to_string(kChannels[c].frameOffset) + ")";
   }
   sql += ";\nINSERT INTO channel_value VALUES ";
   for (std::size_t c = 0; c < kChannelCount; ++c) {
     for (int raw = 0; raw < 256; ++raw) {
       sql += (c == 0 && raw == 0 ? "" : ", ");
-      sql += "(" + std::to_string(c) + ", " + std::to_string(raw) + ", " +
+      sql += '(';
+      sql += std::to_string(c) + ", " + std::to_string(raw) + ", " +
              Number(ConvertChannel(c, static_cast<std::uint8_t>(raw))) + ")";
     }
   }

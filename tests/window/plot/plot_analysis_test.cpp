@@ -25,6 +25,7 @@ namespace tovrik {
 namespace {
 
 using testing::PlotWindowUnderTest;
+using testing::RxTimeText;
 
 // On board a minute before each receive time: a plausible clock.
 const std::uint32_t kObcStart =
