@@ -143,6 +143,11 @@ class StackedTimePlot : public PointingPlot {
   void Clicked(QPointF pos, Qt::KeyboardModifiers modifiers) override;
 
  private:
+  // The layer of the crosshair and the band, which move with the pointer and are drawn
+  // again alone.
+  static QString CrosshairLayer() { return QStringLiteral("crosshair"); }
+  static QCPAxis* TimeAxisOf(const QCPAxisRect* rect) { return rect->axis(QCPAxis::atBottom); }
+
   struct Pane {
     QCPAxisRect* rect = nullptr;
     QCPItemStraightLine* marker = nullptr;
