@@ -27,6 +27,7 @@ namespace tovrik {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CommittedBeacons;
 using testing::CountBeacons;
 using testing::Query;
 using testing::ReadFile;
@@ -252,7 +253,9 @@ TEST_F(ArchiveCli, ALiveSessionKilledKeepsWhatCameASecondBefore) {
   {
     Program first(home_, {"--connect", tnc.address()}, "first");
     ASSERT_TRUE(WaitFor([&] { return first.lines() == 101; })) << first.err();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Committed while the session runs, whatever the machine's load: opening the archive
+    // may take longer than the second a session holds beacons in memory.
+    ASSERT_TRUE(WaitFor([&] { return CommittedBeacons(ArchiveFile()) == 100; })) << first.err();
     EXPECT_EQ(first.Signal(SIGKILL), -SIGKILL);
   }
   EXPECT_EQ(CountBeacons(ArchiveFile()), 100);

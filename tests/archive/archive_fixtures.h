@@ -99,6 +99,23 @@ inline std::vector<std::string> Query(const std::filesystem::path& file, const s
   return rows;
 }
 
+// The beacons a writer has committed so far, or -1 while the file or its table is not there
+// yet; unlike CountBeacons, not being there yet is no failure.
+inline std::int64_t CommittedBeacons(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  std::int64_t count = -1;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM beacon", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      count = sqlite3_column_int64(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return count;
+}
+
 inline std::int64_t CountBeacons(const std::filesystem::path& file) {
   const auto rows = Query(file, "SELECT count(*) FROM beacon");
   return rows.empty() ? -1 : std::stoll(rows[0]);
