@@ -353,7 +353,7 @@ int RunFromArchive(const Options& options, const CsvOptions& csv, CliArchive& ar
     return 1;
   }
   if (!written.ok) return status != 0 ? status : 1;
-  std::fprintf(err, "%s has been written (%llu beacons)\n", target.c_str(),
+  std::fprintf(err, "tovrik-decode: %s has been written (%llu beacons)\n", target.c_str(),
                static_cast<unsigned long long>(beacons));
   return 0;
 }
