@@ -386,13 +386,14 @@ int RunShareFiles(std::span<const std::string> files, bool forceKiss,
 }
 
 int RunShareWaiting(const ShareCliOptions& options, const HttpClientFactory& http, std::FILE* out,
-                    std::FILE* err, const std::function<bool()>& stopRequested) {
+                    std::FILE* err, const std::function<bool()>& stopRequested,
+                    CliShareLedger* ledger) {
   if (options.sendWaitingTo) {
     ShareCliOptions withUrl = options;
     withUrl.flags.emplace_back("SIDS_URL", *options.sendWaitingTo);
     ShareSettings settings;
     if (!ResolveSettings(withUrl, settings, err, false)) return 2;
-    LiveShare::Impl share(std::move(settings), false, out, err);
+    LiveShare::Impl share(std::move(settings), false, out, err, ledger);
     if (!share.Start(http, stopRequested, true)) return 1;
     share.WaitUntilDone(stopRequested);
     return share.Finish();
