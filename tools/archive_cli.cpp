@@ -228,7 +228,7 @@ bool CliArchive::Import(std::span<const std::string> files, std::optional<InputK
                 "; nothing of it was archived");
           }
         } else if (printEachFile) {
-          std::fprintf(err_, "%s\n", ImportText(name, file).c_str());
+          Say(ImportText(name, file));
         }
         ++index;
       },
@@ -287,13 +287,13 @@ int CliArchive::WriteRange(const CsvOptions& csv, bool unique,
     const MergedRecords merge = MergeDuplicates(records);
     for (const std::size_t index : merge.kept) ok = ok && buffer.Add(lines, records[index], write);
     beacons = merge.kept.size();
-    std::fprintf(err_, "%llu duplicates merged\n", static_cast<Ull>(merge.merged));
+    Say(std::to_string(merge.merged) + " duplicates merged");
   } else {
     for (const TelemetryRecord& record : records) ok = ok && buffer.Add(lines, record, write);
     beacons = records.size();
   }
   ok = ok && buffer.Flush(write);
-  std::fprintf(err_, "%s\n", ArchiveLoadText(DatesOf(load, range), records.size()).c_str());
+  Say(ArchiveLoadText(DatesOf(load, range), records.size()));
   return ok ? 0 : 1;
 }
 
@@ -306,7 +306,7 @@ int CliArchive::Sync(const std::string& url) {
   const bool ok = archive->SyncTo(
       url,
       [&](const SyncCounts& so) {
-        std::fprintf(err_, "%s: %llu beacons sent, %llu new there\n", name.c_str(),
+        std::fprintf(err_, "tovrik-decode: %s: %llu beacons sent, %llu new there\n", name.c_str(),
                      static_cast<Ull>(so.sent), static_cast<Ull>(so.added));
         return true;
       },
@@ -315,8 +315,8 @@ int CliArchive::Sync(const std::string& url) {
     Say(error.text);
     return 1;
   }
-  std::fprintf(err_, "synced to %s: %llu beacons sent, %llu new there\n", name.c_str(),
-               static_cast<Ull>(counts.sent), static_cast<Ull>(counts.added));
+  std::fprintf(err_, "tovrik-decode: synced to %s: %llu beacons sent, %llu new there\n",
+               name.c_str(), static_cast<Ull>(counts.sent), static_cast<Ull>(counts.added));
   return 0;
 }
 

@@ -2,7 +2,9 @@
 // name, and a usage error is one line and a pointer to the help.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace tovrik {
@@ -23,6 +25,11 @@ inline int TryHelp(std::FILE* err) {
   std::fprintf(err, "Try '%.*s --help'.\n", static_cast<int>(kDecodeName.size()),
                kDecodeName.data());
   return 2;
+}
+
+// "1 beacon", "12 beacons".
+inline std::string Beacons(std::uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " beacon" : " beacons");
 }
 
 }  // namespace tovrik

@@ -353,7 +353,7 @@ int RunFromArchive(const Options& options, const CsvOptions& csv, CliArchive& ar
     return 1;
   }
   if (!written.ok) return status != 0 ? status : 1;
-  std::fprintf(err, "%s has been written (%llu beacons)\n", target.c_str(),
+  std::fprintf(err, "tovrik-decode: %s has been written (%llu beacons)\n", target.c_str(),
                static_cast<unsigned long long>(beacons));
   return 0;
 }
@@ -380,10 +380,12 @@ int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
   CsvOptions csv;
   csv.full = options.full;
   csv.decimalSeparator = std::string(decimalSeparator);
-  if (options.share.onWaiting())
-    return RunShareWaiting(options.share, http, out, err, stopRequested);
   const ArchiveCliOptions& archiveOptions = options.archive;
   CliArchive archive(archiveOptions, FlagValue(options.share, "CALLSIGN"), err);
+  if (options.share.onWaiting()) {
+    const auto ledger = options.share.sendWaitingTo ? archive.ShareLedger() : nullptr;
+    return RunShareWaiting(options.share, http, out, err, stopRequested, ledger.get());
+  }
   if (archiveOptions.fromArchive) return RunFromArchive(options, csv, archive, out, err);
   if (archiveOptions.import) {
     std::map<std::size_t, std::uint64_t> added;

@@ -15,7 +15,7 @@
 #include "share/share_setup.h"
 #include "share/sids_fields.h"
 #include "share/sids_sharer.h"
-#include "share/waiting_spools.h"
+#include "share_waiting_cli.h"
 #include "stop_summary.h"
 
 namespace tovrik {
@@ -23,29 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct FlagKey {
-  std::string_view flag;
-  std::string_view key;
-};
-
-constexpr FlagKey kSettingFlags[] = {
-    {"--sids-url", "SIDS_URL"},
-    {"--norad", "NORAD"},
-    {"--callsign", "CALLSIGN"},
-    {"--lat", "LATITUDE"},
-    {"--lon", "LONGITUDE"},
-    {"--sat-callsign", "SAT_CALLSIGN"},
-    {"--sids-timeout", "SIDS_TIMEOUT"},
-};
-
 // Beacons shared in one flush of the spool when a log is shared.
 constexpr std::size_t kBatch = 1000;
 
 using Ull = unsigned long long;
-
-std::string Beacons(std::uint64_t count) {
-  return std::to_string(count) + (count == 1 ? " beacon" : " beacons");
-}
 
 fs::path ProgramFolder() {
   std::error_code ec;
@@ -279,59 +260,7 @@ class BatchSink : public BeaconSink {
   LiveShare::Impl& share_;
 };
 
-// Takes the value of an option that needs one: "--flag VALUE" or "--flag=VALUE".
-std::optional<std::string> TakeValue(std::span<const std::string> args, std::size_t& i,
-                                     std::string_view flag, std::string& error) {
-  const std::string& arg = args[i];
-  if (arg == flag) {
-    if (++i == args.size()) {
-      error = arg + " needs a value";
-      return std::nullopt;
-    }
-    return args[i];
-  }
-  return arg.substr(flag.size() + 1);
-}
-
-bool IsOption(const std::string& arg, std::string_view flag) {
-  return arg == flag ||
-         (arg.size() > flag.size() && arg.starts_with(flag) && arg[flag.size()] == '=');
-}
-
 }  // namespace
-
-OptionTaken TakeShareOption(std::span<const std::string> args, std::size_t& i,
-                            ShareCliOptions& options, std::string& error) {
-  const std::string& arg = args[i];
-  if (arg == "--share") {
-    options.share = true;
-    return OptionTaken::kYes;
-  }
-  if (arg == "--dry-run") {
-    options.dryRun = true;
-    return OptionTaken::kYes;
-  }
-  if (arg == "--waiting") {
-    options.listWaiting = true;
-    return OptionTaken::kYes;
-  }
-  for (const auto& [flag, target] : {std::pair<std::string_view, std::optional<std::string>*>{
-                                         "--discard-waiting", &options.discardWaiting},
-                                     std::pair<std::string_view, std::optional<std::string>*>{
-                                         "--send-waiting-to", &options.sendWaitingTo}}) {
-    if (!IsOption(arg, flag)) continue;
-    *target = TakeValue(args, i, flag, error);
-    return *target ? OptionTaken::kYes : OptionTaken::kError;
-  }
-  for (const FlagKey& flag : kSettingFlags) {
-    if (!IsOption(arg, flag.flag)) continue;
-    const std::optional<std::string> value = TakeValue(args, i, flag.flag, error);
-    if (!value) return OptionTaken::kError;
-    options.flags.emplace_back(flag.key, *value);
-    return OptionTaken::kYes;
-  }
-  return OptionTaken::kNo;
-}
 
 int RunShareFiles(std::span<const std::string> files, bool forceKiss,
                   const ShareCliOptions& options, const HttpClientFactory& http, std::FILE* out,
@@ -386,68 +315,22 @@ int RunShareFiles(std::span<const std::string> files, bool forceKiss,
 }
 
 int RunShareWaiting(const ShareCliOptions& options, const HttpClientFactory& http, std::FILE* out,
-                    std::FILE* err, const std::function<bool()>& stopRequested) {
+                    std::FILE* err, const std::function<bool()>& stopRequested,
+                    CliShareLedger* ledger) {
   if (options.sendWaitingTo) {
     ShareCliOptions withUrl = options;
     withUrl.flags.emplace_back("SIDS_URL", *options.sendWaitingTo);
     ShareSettings settings;
     if (!ResolveSettings(withUrl, settings, err, false)) return 2;
-    LiveShare::Impl share(std::move(settings), false, out, err);
+    LiveShare::Impl share(std::move(settings), false, out, err, ledger);
     if (!share.Start(http, stopRequested, true)) return 1;
     share.WaitUntilDone(stopRequested);
     return share.Finish();
   }
   const fs::path folder = SpoolFolder(err);
   if (folder.empty()) return 1;
-  if (options.discardWaiting) {
-    const DiscardResult result = DiscardWaiting(folder, *options.discardWaiting);
-    for (const std::string& message : result.messages) {
-      std::fprintf(err, "tovrik-decode: %s\n", message.c_str());
-    }
-    const std::string server = *options.discardWaiting == kUnknownServer
-                                   ? std::string("an unknown server")
-                                   : UrlWithoutCredentials(*options.discardWaiting);
-    std::fprintf(err, "tovrik-decode: %s waiting for %s set aside in %s\n",
-                 Beacons(result.discarded).c_str(), server.c_str(),
-                 (folder / kDiscardedLogName).c_str());
-    if (result.spoolsInUse > 0) {
-      std::fprintf(err,
-                   "tovrik-decode: %llu spools are held by running programs and were left as "
-                   "they are\n",
-                   static_cast<Ull>(result.spoolsInUse));
-    }
-    return 0;
-  }
-  const WaitingList list = ListWaiting(folder);
-  for (const std::string& problem : list.problems) {
-    std::fprintf(err, "tovrik-decode: %s\n", problem.c_str());
-  }
-  if (list.servers.empty()) {
-    std::fprintf(err, "tovrik-decode: no beacons wait in %s\n", folder.c_str());
-  }
-  for (const WaitingServer& waiting : list.servers) {
-    std::fprintf(
-        out, "%llu %s\n", static_cast<Ull>(waiting.beacons),
-        waiting.server.empty() ? std::string(kUnknownServer).c_str() : waiting.server.c_str());
-    if (waiting.inUse > 0) {
-      std::fprintf(err,
-                   "tovrik-decode: %llu of those for %s are in spools a running program "
-                   "holds\n",
-                   static_cast<Ull>(waiting.inUse),
-                   waiting.server.empty() ? "an unknown server" : waiting.server.c_str());
-    }
-  }
-  if (!list.servers.empty() && list.servers.back().server.empty()) {
-    std::fprintf(err,
-                 "tovrik-decode: \"unknown\": beacons of an older spool, which names no server; "
-                 "--share --send-waiting-to URL sends them, --share --discard-waiting unknown "
-                 "sets them aside\n");
-  }
-  if (list.damagedLines > 0) {
-    std::fprintf(err, "tovrik-decode: %llu damaged spool lines; sharing sets them aside in %s\n",
-                 static_cast<Ull>(list.damagedLines), (folder / kDamagedLogName).c_str());
-  }
-  return list.problems.empty() ? 0 : 1;
+  if (options.discardWaiting) return DiscardWaitingBeacons(folder, *options.discardWaiting, err);
+  return ListWaitingBeacons(folder, out, err);
 }
 
 std::unique_ptr<LiveShare> LiveShare::Start(const ShareCliOptions& options,

@@ -86,15 +86,18 @@ OptionTaken TakeShareOption(std::span<const std::string> args, std::size_t& i,
 // KISS logs too) and waits for every answer, or until `stopRequested`. The dry run prints
 // to `out`. Returns the exit status: 1 when a file could not be read, a beacon was refused
 // or one could not be shared by the end (the last line says why). With a `ledger`, beacons the
-// server accepted before are skipped, and said once.
+// server accepted before are skipped, those of the files and those an earlier run left
+// waiting, and said once.
 int RunShareFiles(std::span<const std::string> files, bool forceKiss,
                   const ShareCliOptions& options, const HttpClientFactory& http, std::FILE* out,
                   std::FILE* err, const std::function<bool()>& stopRequested,
                   CliShareLedger* ledger = nullptr);
 
-// --waiting, --send-waiting-to and --discard-waiting. Returns the exit status.
+// --waiting, --send-waiting-to and --discard-waiting. Returns the exit status. With a
+// `ledger`, --send-waiting-to skips the beacons the server accepted before.
 int RunShareWaiting(const ShareCliOptions& options, const HttpClientFactory& http, std::FILE* out,
-                    std::FILE* err, const std::function<bool()>& stopRequested);
+                    std::FILE* err, const std::function<bool()>& stopRequested,
+                    CliShareLedger* ledger = nullptr);
 
 // Shares a live session's beacons as they arrive, as a sink of its decoder; the dry run
 // prints to `err`, since the CSV goes to standard output.

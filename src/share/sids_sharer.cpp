@@ -101,6 +101,24 @@ std::optional<SidsSharer::ReadSpool> SidsSharer::ReadLeftover(const fs::path& pa
   return read;
 }
 
+// The bodies of `entries` that the ledger says this server has accepted already: a run
+// stopped after the answer was noted but before the spool was, or a beacon shared since by
+// other means. mutex_ held.
+std::unordered_set<std::string> SidsSharer::TakenBefore(const std::vector<SpoolEntry>& entries) {
+  std::unordered_set<std::string> taken;
+  if (!options_.accepted) return taken;
+  std::vector<std::string_view> asked;
+  for (const SpoolEntry& entry : entries) {
+    if (!waitingBodies_.contains(entry.body)) asked.emplace_back(entry.body);
+  }
+  if (asked.empty()) return taken;
+  const std::vector<bool> accepted = options_.accepted(asked);
+  for (std::size_t i = 0; i < asked.size() && i < accepted.size(); ++i) {
+    if (accepted[i]) taken.emplace(asked[i]);
+  }
+  return taken;
+}
+
 // Reads the spools no running program holds; the worker's own. Their beacons for this server
 // are queued, the same beacon once; the others are counted by server and left where they are.
 void SidsSharer::AdoptLeftovers() {
@@ -136,9 +154,14 @@ void SidsSharer::AdoptLeftovers() {
       held = &adopted_.emplace_back(HeldSpool{std::move(read->file), 0, keep});
     }
     std::string sameLines;  // beacons that already wait in another spool for this server
+    const std::unordered_set<std::string> taken = TakenBefore(read->ours);
     for (SpoolEntry& entry : read->ours) {
       if (waitingBodies_.contains(entry.body)) {
         sameLines += SpoolDoneLine(entry.seq, SpoolMark::kSameAsWaiting);
+        continue;
+      }
+      if (taken.contains(entry.body)) {
+        sameLines += SpoolDoneLine(entry.seq, SpoolMark::kAccepted);
         continue;
       }
       Enqueue(held, entry.seq, std::move(entry.body));

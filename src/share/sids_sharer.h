@@ -159,6 +159,7 @@ class SidsSharer {
   bool ShareLocked(std::span<const std::string> bodies);
   bool SpoolInMemory();
   void Enqueue(HeldSpool* spool, std::uint64_t seq, std::string body);
+  std::unordered_set<std::string> TakenBefore(const std::vector<SpoolEntry>& entries);
   void NoteAnswer(SpoolMark mark, std::unique_lock<std::mutex>& lock);
   void LogRefusal(const std::string& body, const SidsAnswer& answer);
   ShareState StateLocked() const;

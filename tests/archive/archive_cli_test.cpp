@@ -2,26 +2,20 @@
 // was new, a plain conversion grows no database, --from-archive writes a range, a damaged
 // archive is said and the run goes on, and a live session killed with SIGKILL keeps what it
 // had received more than a second before.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "archive_fixtures.h"
+#include "program_run.h"
 #include "share/loopback_tnc.h"
 #include "support/temp_dirs.h"
-
-extern char** environ;
 
 namespace tovrik {
 namespace {
@@ -29,65 +23,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CommittedBeacons;
 using testing::CountBeacons;
+using testing::LinesWithoutName;
+using testing::Program;
 using testing::Query;
 using testing::ReadFile;
 using testing::TempDir;
+using testing::WaitFor;
 
 const fs::path kExamples = TOVRIK_EXAMPLES_DIR;
-
-// The program run in a home of the test's own (its conf.ini and data folder).
-class Program {
- public:
-  Program(const TempDir& home, const std::vector<std::string>& args, const std::string& name,
-          const std::vector<std::string>& moreEnv = {})
-      : out_(home / (name + ".out")), err_(home / (name + ".err")) {
-    std::vector<std::string> env{"XDG_CONFIG_HOME=" + (home / "cfg").string(),
-                                 "XDG_DATA_HOME=" + (home / "data").string(),
-                                 "HOME=" + home.path().string()};
-    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string_view entry(*e);
-      if (!entry.starts_with("XDG_") && !entry.starts_with("HOME=")) env.emplace_back(entry);
-    }
-    std::vector<char*> argv{const_cast<char*>(TOVRIK_DECODE_BINARY)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    EXPECT_EQ(::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Program() {
-    if (pid_ > 0) Signal(SIGKILL);
-  }
-
-  // Waits for the end; the exit status, or -signal.
-  int Wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  }
-  int Signal(int signal) {
-    ::kill(pid_, signal);
-    return Wait();
-  }
-  std::string out() const { return ReadFile(out_); }
-  std::string err() const { return ReadFile(err_); }
-  std::size_t lines() const {
-    const std::string text = out();
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-  }
-
- private:
-  fs::path out_, err_;
-  pid_t pid_ = -1;
-};
 
 class ArchiveCli : public ::testing::Test {
  protected:
@@ -96,7 +39,9 @@ class ArchiveCli : public ::testing::Test {
     Program program(home_, args, "run" + std::to_string(++runs_));
     EXPECT_EQ(program.Wait(), expectedStatus) << program.err();
     out_ = program.out();
-    return program.err();
+    const std::string err = program.err();
+    EXPECT_EQ(LinesWithoutName(err), std::vector<std::string>{}) << "every line names the program";
+    return err;
   }
   void WriteConf(std::string_view text) const {
     fs::create_directories(home_ / "cfg/tovrik-decoder");
@@ -109,25 +54,16 @@ class ArchiveCli : public ::testing::Test {
   int runs_ = 0;
 };
 
-// Waits until `done`, 60 s at most; false when that passed.
-bool WaitFor(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 std::string Example(const char* name) { return (kExamples / name).string(); }
 
 TEST_F(ArchiveCli, AFileImportedTwiceAddsNothingTheSecondTimeAndSaysSo) {
   const std::string pass1 = Example("pass1.kss");
-  EXPECT_NE(Run({"--import", pass1}).find("pass1.kss: 60 beacons, 60 new in the archive"),
-            std::string::npos);
-  const std::string again = Run({"--import", pass1, Example("pass2.kss")});
-  EXPECT_NE(again.find("pass1.kss: 60 beacons, 0 new in the archive"), std::string::npos) << again;
-  EXPECT_NE(again.find("pass2.kss: 24 beacons, 24 new in the archive"), std::string::npos) << again;
+  const std::string pass2 = Example("pass2.kss");
+  EXPECT_EQ(Run({"--import", pass1}),
+            "tovrik-decode: " + pass1 + ": 60 beacons, 60 new in the archive\n");
+  EXPECT_EQ(Run({"--import", pass1, pass2}),
+            "tovrik-decode: " + pass1 + ": 60 beacons, 0 new in the archive\ntovrik-decode: " +
+                pass2 + ": 24 beacons, 24 new in the archive\n");
   EXPECT_TRUE(out_.empty()) << "--import writes no CSV";
   EXPECT_EQ(CountBeacons(ArchiveFile()), 84);
 }
@@ -195,15 +131,15 @@ TEST_F(ArchiveCli, FromArchiveWritesTheRangeAsTheFilesWouldBe) {
     std::size_t lines;
     const char* status;
   } cases[] = {
-      {"everything", {}, 85, "archive 2018-12-22 … 2024-03-10: 84 beacons"},
+      {"everything", {}, 85, "tovrik-decode: archive 2018-12-22 … 2024-03-10: 84 beacons\n"},
       {"one day",
        {"--since", "2024-03-10", "--until", "2024-03-10"},
        25,
-       "archive 2024-03-10 … 2024-03-10: 24 beacons"},
+       "tovrik-decode: archive 2024-03-10 … 2024-03-10: 24 beacons\n"},
       {"ISO ends, both included",
        {"--since", "2018-12-22T20:15:33Z", "--until", "2018-12-22 20:35:13"},
        61,
-       "archive 2018-12-22 … 2018-12-22: 60 beacons"},
+       "tovrik-decode: archive 2018-12-22 … 2018-12-22: 60 beacons\n"},
       {"after the last", {"--since", "2024-03-10T09:47:44Z"}, 1, ": no beacons"},
   };
   for (const auto& c : cases) {
@@ -216,6 +152,14 @@ TEST_F(ArchiveCli, FromArchiveWritesTheRangeAsTheFilesWouldBe) {
   }
   Run({"--from-archive", "--since", "2024-03-10"});
   EXPECT_EQ(out_, pass2Csv) << "the same lines as the file gives";
+  const fs::path csv = home_ / "range.csv";
+  const std::string toFile = Run({"--from-archive", "--since", "2024-03-10", "-o", csv.string()});
+  EXPECT_EQ(ReadFile(csv), pass2Csv);
+  EXPECT_NE(toFile.find("tovrik-decode: " + csv.string() + " has been written (24 beacons)\n"),
+            std::string::npos)
+      << toFile;
+  const std::string unique = Run({"--from-archive", "--unique"});
+  EXPECT_NE(unique.find(" duplicates merged\n"), std::string::npos) << unique;
 
   const std::string bad = Run({"--from-archive", "--since", "yesterday"}, 2);
   EXPECT_NE(bad.find("'yesterday' is no time"), std::string::npos) << bad;

@@ -2,6 +2,7 @@
 // repeated adds nothing, two stations syncing at once lose and double nothing, a database
 // that is down only delays the sync, and no message ever holds the password.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <thread>
@@ -99,6 +100,33 @@ TEST_F(TeamDatabase, ANewDatabaseGetsEverything) {
   const std::string other = database_ + "b";
   server_->Sql("postgres", "CREATE DATABASE " + other);
   EXPECT_EQ(Sync(*archive, server_->Url(other)).added, 24u);
+}
+
+// A sync stopped after the team database took a batch but before the archive noted it sends
+// that batch again, and another station's archive may hold beacons the team has: the rows
+// there already are skipped, the rest added.
+TEST_F(TeamDatabase, BeaconsTheTeamHasAlreadyAreSkippedAndTheRestAdded) {
+  TempDir dir;
+  const fs::path file = dir / "first.sqlite";
+  auto first = ArchiveOf(file, {{kExamples / "pass1.kss", InputKind::kKiss}});
+  EXPECT_EQ(Sync(*first, Url()).added, 60u);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "DELETE FROM note WHERE key LIKE 'sync %'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  const SyncCounts again = Sync(*first, Url());
+  EXPECT_EQ(again.sent, 60u);
+  EXPECT_EQ(again.added, 0u);
+
+  // The same station's pass1 again, with pass2 new to the team.
+  auto second = ArchiveOf(dir / "second.sqlite", {{kExamples / "pass1.kss", InputKind::kKiss},
+                                                  {kExamples / "pass2.kss", InputKind::kKiss}});
+  const SyncCounts more = Sync(*second, Url());
+  EXPECT_EQ(more.sent, 84u);
+  EXPECT_EQ(more.added, 24u);
+  EXPECT_EQ(Sql("SELECT count(*), count(DISTINCT (rx_ms, station_id, frame)) FROM beacon"),
+            std::vector<std::string>{"84|84"});
 }
 
 // Two stations that heard the same pass sync at the same moment.

@@ -519,6 +519,46 @@ TEST_F(ShareCli, TheLedgerSkipsWhatTheServerTookUnlessTheArchiveIsOff) {
   EXPECT_EQ(server.requests().size(), 10u);
 }
 
+// Beacons an earlier run left waiting in its spool, that the server has accepted since (or
+// whose answer was noted but the run stopped before its spool was): neither --share nor
+// --send-waiting-to sends them again, and the spool is done with them.
+TEST_F(ShareCli, WaitingBeaconsTheServerTookBeforeAreNotSentAgain) {
+  SidsTestServer server(testing::Station(),
+                        [](const testing::SidsRequest&, int) { return SidsAction::kAccept; });
+  const auto run = [&](const std::vector<std::string>& args) {
+    const auto child =
+        testing::RunChild(Args({TOVRIK_DECODE_BINARY}, args), std::chrono::minutes(2));
+    EXPECT_EQ(child.status, 0) << child.output;
+    return child.output;
+  };
+  run(Args({"--share"}, Args(Station(server.url()), {NumberedLog(dir_, 3).string()})));
+  ASSERT_EQ(server.requests().size(), 3u);
+
+  // Beacons 0 to 2 were accepted; 3 and 4 are new, for this server and for an unknown one.
+  std::string lines;
+  int seq = 0;
+  for (int n : {0, 1, 2, 3})
+    lines += SpoolRecordLine(++seq, server.url(), testing::NumberedBody(n, ""));
+  for (int n : {1, 4}) lines += SpoolRecordLine(++seq, "", testing::NumberedBody(n, ""));
+  dir_.Write("data/tovrik-decoder/sids-spool-20200101-000000000-1.txt", lines);
+
+  const std::string shared =
+      run(Args({"--share"}, Args(Station(server.url()), {NumberedLog(dir_, 0).string()})));
+  EXPECT_NE(shared.find("3 already shared with " + server.url() + ", not sent again"),
+            std::string::npos)
+      << shared;
+  EXPECT_EQ(server.requests().size(), 4u) << shared;
+  const std::string sent =
+      run({"--share", "--send-waiting-to", server.url(), "--callsign", "dl1abc"});
+  EXPECT_NE(sent.find("1 already shared with " + server.url() + ", not sent again"),
+            std::string::npos)
+      << sent;
+  EXPECT_EQ(server.requests().size(), 5u) << sent;
+  const auto stored = server.stored();
+  for (int n = 0; n < 5; ++n) EXPECT_EQ(stored.at(NumberedHex(n)), 1) << n;
+  EXPECT_TRUE(SpoolFile::List(DataFolder()).empty());
+}
+
 TEST_F(ShareCli, WaitingBeaconsAreListedSentAndSetAsidePerServer) {
   SidsTestServer a(testing::Station(),
                    [](const testing::SidsRequest&, int) { return SidsAction::kAccept; });

@@ -1,7 +1,8 @@
 // The sync of an SQLite archive to a team database in PostgreSQL (libpq): the beacons it
-// lacks go over in batches, each one COPY into a temporary table and one INSERT that skips
-// the rows already there, so that a sync may be repeated, interrupted, and run by several
-// stations at once without losing or doubling a beacon.
+// lacks go over in batches of one transaction each, COPY straight into its table while they
+// are all new there, else COPY into a temporary table and one INSERT that skips the rows
+// already there. A sync may so be repeated, interrupted, and run by several stations at once
+// without losing or doubling a beacon.
 #pragma once
 
 #include <sqlite3.h>

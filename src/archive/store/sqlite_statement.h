@@ -1,11 +1,14 @@
 // Small helpers over SQLite's C API for the archive: a prepared statement that finalizes
-// itself, running SQL text, and the archive's fault for a SQLite result code.
+// itself, running SQL text, the id of a named row, and the archive's fault for a SQLite result
+// code.
 #pragma once
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -80,6 +83,28 @@ inline int Statement::Prepare(sqlite3* db, std::string_view sql) {
 // Runs SQL text of one or more statements without results; the SQLite result code.
 inline int ExecSql(sqlite3* db, const std::string& sql) {
   return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+// The id of the row of `table` whose `column` is `value`, added when new; in the transaction
+// open. None when a statement failed (sqlite3_errcode tells why).
+inline std::optional<std::int64_t> RowIdOf(sqlite3* db, std::string_view table,
+                                           std::string_view column, std::string_view value) {
+  const std::string t(table), c(column);
+  Statement add(db,
+                "INSERT INTO " + t + " (" + c + ") VALUES (?1) ON CONFLICT (" + c + ") DO NOTHING");
+  add.Bind(1, value);
+  if (add.Step() != SQLITE_DONE) return std::nullopt;
+  Statement find(db, "SELECT id FROM " + t + " WHERE " + c + " = ?1");
+  find.Bind(1, value);
+  if (find.Step() != SQLITE_ROW) return std::nullopt;
+  return find.Int(0);
+}
+
+// Now, as the archive keeps times: milliseconds since 1970 UTC.
+inline std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 // The archive's fault for the SQLite result `rc` of `db` (may be null), with the message
