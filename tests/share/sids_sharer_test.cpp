@@ -587,7 +587,8 @@ TEST(SidsSharer, StoppingDoesNotWaitForANameLookupThatNeverReturns) {
   ::close(silent);
   EXPECT_FALSE(run.timedOut) << "a stop or a try waited for the name lookup\n" << run.output;
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("Resolving timed out after 2"), std::string::npos) << run.output;
+  // libcurl names the time it measured, which may fall a little short of the limit.
+  EXPECT_NE(run.output.find("Resolving timed out after"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("the stop took"), std::string::npos) << run.output;
 }
 
