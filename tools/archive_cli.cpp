@@ -136,6 +136,8 @@ OptionTaken TakeArchiveOption(std::span<const std::string> args, std::size_t& i,
     options.import = true;
   } else if (arg == "--from-archive") {
     options.fromArchive = true;
+  } else if (arg == "--download") {
+    options.download = true;
   } else if (is("--since") || is("--until")) {
     const bool since = is("--since");
     const auto text = value(since ? "--since" : "--until");

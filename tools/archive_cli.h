@@ -32,6 +32,7 @@ inline constexpr std::string_view kArchiveUsage =
     "  tovrik-decode --import FILE...\n"
     "  tovrik-decode --from-archive [--since T] [--until T] [--full] [--unique] [-o PATH]\n"
     "  tovrik-decode --sync postgresql://USER@HOST/DATABASE\n"
+    "  tovrik-decode --download [--since T] [--until T] [--full] [--unique] [-o PATH]\n"
     "\n"
     "  --import           archive the beacons of the files, without conversion\n"
     "  --archive          archive the files of a conversion too\n"
@@ -39,6 +40,11 @@ inline constexpr std::string_view kArchiveUsage =
     "  --from-archive     write the archived beacons as CSV (standard output unless -o)\n"
     "  --since T, --until T  the range of receive times, both included; T in UTC:\n"
     "                     2024-03-10, \"2024-03-10 09:47:43\" or 2024-03-10T09:47:43Z\n"
+    "  --download         archive the satellite's (NORAD) frames from the SatNOGS DB\n"
+    "                     (SATNOGS_DB), from where the last download ended or 30 days\n"
+    "                     back; with -o, also write the new beacons as CSV. The API token:\n"
+    "                     SATNOGS_TOKEN in ~/.config/tovrik-decoder/conf.ini, or the\n"
+    "                     TOVRIK_SATNOGS_TOKEN environment variable\n"
     "  --sync URL         copy the beacons a PostgreSQL database lacks into it; the password\n"
     "                     comes from ~/.pgpass or PGPASSWORD, never from the URL\n";
 
@@ -47,6 +53,7 @@ struct ArchiveCliOptions {
   bool noArchive = false;    // --no-archive
   bool import = false;       // --import
   bool fromArchive = false;  // --from-archive
+  bool download = false;     // --download
   std::optional<std::int64_t> sinceMs, untilMs;
   std::optional<std::string> syncUrl;  // --sync
 
@@ -90,6 +97,9 @@ class CliArchive {
 
   // Syncs to `url`, the progress on `err`. Returns the exit status.
   int Sync(const std::string& url);
+
+  // The archive opened for writing, made when missing; none when it cannot be (said).
+  std::shared_ptr<Archive> OpenForWriting() { return Open(true); }
 
  private:
   std::shared_ptr<Archive> Open(bool create);

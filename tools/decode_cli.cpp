@@ -19,6 +19,7 @@
 #include "decoding/input_kind.h"
 #include "decoding/kiss_reader.h"
 #include "decoding/satnogs_csv_reader.h"
+#include "download_cli.h"
 #include "export/csv_export.h"
 #include "export/output_naming.h"
 #include "share_cli.h"
@@ -52,10 +53,15 @@ std::optional<std::string> FlagValue(const ShareCliOptions& share, std::string_v
 // The archive's commands with the rest of the command line; false with the usage error.
 bool CheckArchiveOptions(const Options& options, std::string& error) {
   const ArchiveCliOptions& a = options.archive;
-  if (a.noArchive && (a.archive || a.import || a.fromArchive || a.syncUrl)) {
-    error = "--no-archive goes with none of --archive, --import, --from-archive, --sync";
-  } else if (a.range() && !a.fromArchive) {
-    error = "--since and --until go with --from-archive";
+  if (a.noArchive && (a.archive || a.import || a.fromArchive || a.syncUrl || a.download)) {
+    error =
+        "--no-archive goes with none of --archive, --import, --from-archive, --sync, --download";
+  } else if (a.range() && !a.fromArchive && !a.download) {
+    error = "--since and --until go with --from-archive or --download";
+  } else if (a.download &&
+             (!options.files.empty() || options.connect || options.share.any() || a.import ||
+              a.archive || a.fromArchive || a.syncUrl || options.format)) {
+    error = "--download goes alone, with --since, --until, -o, --full and --unique";
   } else if (a.fromArchive && (!options.files.empty() || options.connect || options.share.any() ||
                                a.import || a.archive || a.syncUrl || options.format)) {
     error = "--from-archive reads the archive only: no files, --connect, --share or --sync";
@@ -141,7 +147,8 @@ bool ParseArguments(std::span<const std::string> args, Options& options, std::st
     }
   }
   if (!CheckArchiveOptions(options, error)) return false;
-  if (options.archive.fromArchive || (options.archive.syncUrl && !options.archive.import)) {
+  if (options.archive.fromArchive || options.archive.download ||
+      (options.archive.syncUrl && !options.archive.import)) {
     return true;
   }
   if (options.share.any() && !options.share.share) {
@@ -385,6 +392,11 @@ int RunDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err,
   const ArchiveCliOptions& archiveOptions = options.archive;
   CliArchive archive(archiveOptions, FlagValue(options.share, "CALLSIGN"), err);
   if (archiveOptions.fromArchive) return RunFromArchive(options, csv, archive, out, err);
+  if (archiveOptions.download) {
+    return RunDownload(
+        {archiveOptions.sinceMs, archiveOptions.untilMs, options.output, options.unique, csv},
+        archive, http, out, err, stopRequested);
+  }
   if (archiveOptions.import) {
     std::map<std::size_t, std::uint64_t> added;
     const bool imported = archive.Import(options.files, options.format, added, true);

@@ -1,18 +1,354 @@
 // Downloading from the SatNOGS DB into the archive: see satnogs_download.h.
 #include "download/satnogs_download.h"
 
+#include <algorithm>
+#include <charconv>
+#include <utility>
+#include <vector>
+
+#include "base/backoff.h"
+#include "base/utc_time.h"
+#include "decoding/satnogs_csv_reader.h"
+#include "decoding/station_table.h"
+#include "download/satnogs_page.h"
+#include "net/url_text.h"
+
 namespace tovrik {
+namespace {
+
+using std::chrono::steady_clock;
+
+constexpr std::chrono::seconds kRequestTimeout{60};
+constexpr int kMaxThrottles = 30;  // 429s in a row for one page before giving up
+constexpr std::chrono::seconds kMaxRetryPause{30};
+
+std::string LowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  return lower;
+}
+
+// "https://db.satnogs.org" of "https://user@db.satnogs.org:443/api/...": scheme and authority.
+std::string_view Origin(std::string_view url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return {};
+  return url.substr(0, url.find_first_of("/?#", scheme + 3));
+}
+
+// The host and port of a URL, without user and password, in lower case.
+std::string HostOf(std::string_view url) {
+  std::string_view authority = Origin(url);
+  authority.remove_prefix(std::min(authority.size(), authority.find("://") + 3));
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    authority.remove_prefix(at + 1);
+  }
+  return LowerCase(authority);
+}
+
+// Retry-After in seconds; none for an HTTP date or nonsense, which the back-off then paces.
+std::optional<std::chrono::seconds> RetryAfter(const HttpResponse& response) {
+  const std::string text = response.Header("Retry-After");
+  long long seconds = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || seconds < 0) {
+    return std::nullopt;
+  }
+  return std::chrono::seconds(std::min<long long>(seconds, 24 * 3600));
+}
+
+std::string LinkHeaders(const HttpResponse& response) {
+  std::string links;
+  for (const auto& [name, value] : response.headers) {
+    if (LowerCase(name) != "link") continue;
+    if (!links.empty()) links += ", ";
+    links += value;
+  }
+  return links;
+}
+
+// "2024-03-10 09:47:43": a range end as the messages show it.
+std::string RangeText(std::int64_t ms) { return UtcText(ms >= 0 ? ms / 1000 : (ms - 999) / 1000); }
+
+// The export line the SatNOGS DB would write for a frame: "YYYY-MM-DD HH:MM:SS|HEX|OBSERVER".
+// Building it lets the frame become exactly the record its export line becomes.
+std::string ExportLine(const SatnogsPageFrame& frame) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string line = UtcText(frame.timestampMs / 1000);
+  line += '|';
+  for (std::uint8_t byte : frame.frame) {
+    line += kDigits[byte >> 4];
+    line += kDigits[byte & 0x0F];
+  }
+  line += '|';
+  for (char c : frame.observer) {
+    // A "|" or a line end would split the line differently from the observer's name.
+    line += c == '|' || static_cast<unsigned char>(c) < 0x20 ? '_' : c;
+  }
+  return line;
+}
+
+}  // namespace
+
+std::string GroupedCount(std::int64_t count) {
+  std::string digits = std::to_string(count < 0 ? -count : count);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
+  return count < 0 ? "-" + digits : digits;
+}
+
+std::optional<std::int64_t> LastDownloadedUntil(Archive& archive, ArchiveError& error) {
+  const auto note = archive.Note(kDownloadedUntilNote, error);
+  if (!note) return std::nullopt;
+  std::int64_t ms = 0;
+  const auto [end, ec] = std::from_chars(note->data(), note->data() + note->size(), ms);
+  if (ec != std::errc() || end != note->data() + note->size()) return std::nullopt;
+  return ms;
+}
+
+// What asking for one page gave: the page and the next one's URL, or the end of the run.
+struct SatnogsDownload::Fetched {
+  std::optional<SatnogsDownloadEnd> end;  // set when the run ends here
+  std::string message;
+  SatnogsPage page;
+  std::string next;
+};
 
 SatnogsDownload::SatnogsDownload(SatnogsDownloadRequest request, Archive& archive, HttpClient& http)
     : request_(std::move(request)), archive_(archive), http_(http) {}
 
-SatnogsDownloadResult SatnogsDownload::Run(const Progress&) { return {}; }
-
 void SatnogsDownload::Cancel() noexcept {
   cancelled_ = true;
+  { const std::lock_guard lock(mutex_); }
+  wake_.notify_all();
   http_.Cancel();
 }
 
-std::optional<std::int64_t> LastDownloadedUntil(Archive&, ArchiveError&) { return std::nullopt; }
+bool SatnogsDownload::Wait(steady_clock::duration pause) {
+  std::unique_lock lock(mutex_);
+  if (pause > steady_clock::duration::zero()) {
+    wake_.wait_for(lock, pause, [this] { return cancelled_.load(); });
+  }
+  return !cancelled_;
+}
+
+SatnogsDownload::Fetched SatnogsDownload::Fetch(const std::string& url,
+                                                SatnogsDownloadProgress& totals) {
+  Fetched fetched;
+  const auto end = [&fetched](SatnogsDownloadEnd how, std::string message) {
+    fetched.end = how;
+    fetched.message = std::move(message);
+    return std::move(fetched);
+  };
+  Backoff backoff(request_.firstRetryPause,
+                  std::max<std::chrono::milliseconds>(request_.firstRetryPause, kMaxRetryPause));
+  int tries = 0;
+  int throttles = 0;
+  std::string body;
+  while (true) {
+    if (lastRequest_ && !Wait(*lastRequest_ + request_.minRequestGap - steady_clock::now())) {
+      return end(SatnogsDownloadEnd::kCancelled, {});
+    }
+    if (cancelled_) return end(SatnogsDownloadEnd::kCancelled, {});
+    lastRequest_ = steady_clock::now();
+
+    HttpRequest request;
+    request.url = url;
+    request.headers = {"Authorization: Token " + request_.token, "Accept: application/json"};
+    request.timeout = kRequestTimeout;
+    request.maxBodyBytes = kMaxPageBytes + 1;
+    body.clear();
+    bool oversized = false;
+    HttpResponse head;
+    const HttpResponse response =
+        http_.Get(request, [&](const HttpResponse& answer, std::string_view piece) {
+          if (answer.status != 200) return true;  // only its status is of use
+          if (body.size() + piece.size() > kMaxPageBytes) {
+            oversized = true;
+            head.headers = answer.headers;
+            return false;
+          }
+          body.append(piece);
+          return true;
+        });
+    if (response.cancelled || cancelled_) return end(SatnogsDownloadEnd::kCancelled, {});
+
+    std::string failure;  // a failure worth another try
+    if (oversized) {
+      fetched.page.error =
+          "the page is longer than " + std::to_string(kMaxPageBytes >> 20) + " MiB";
+      fetched.next = NextPageUrl(LinkHeaders(head));
+      return fetched;
+    } else if (!response.answered()) {
+      failure = "the SatNOGS DB could not be reached: " + TextWithoutCredentials(response.error);
+    } else if (response.status == 401 || response.status == 403) {
+      return end(SatnogsDownloadEnd::kTokenRefused,
+                 "the SatNOGS DB refused the token: check SATNOGS_TOKEN");
+    } else if (response.status == 429) {
+      if (++throttles > kMaxThrottles) {
+        return end(SatnogsDownloadEnd::kFailed,
+                   "the SatNOGS DB kept asking to wait (HTTP 429); what came before is archived");
+      }
+      const auto after = RetryAfter(response);
+      const auto pause = after ? std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::min<std::chrono::seconds>(*after, request_.maxRetryAfter))
+                               : backoff.Failed();
+      if (!Wait(pause)) return end(SatnogsDownloadEnd::kCancelled, {});
+      continue;
+    } else if (response.status >= 500) {
+      failure = "the SatNOGS DB answered HTTP " + std::to_string(response.status);
+    } else if (response.status != 200) {
+      return end(SatnogsDownloadEnd::kFailed, "the SatNOGS DB answered HTTP " +
+                                                  std::to_string(response.status) + " to " +
+                                                  UrlWithoutCredentials(url));
+    } else {
+      fetched.page = ParseSatnogsPage(body);
+      fetched.next = NextPageUrl(LinkHeaders(response));
+      if (fetched.page.wellFormed || tries + 1 >= request_.maxTries) return fetched;
+      failure = fetched.page.error;  // a page cut short or a proxy's error page: ask again
+    }
+    if (++tries >= request_.maxTries) {
+      return end(SatnogsDownloadEnd::kFailed, failure + " (" + std::to_string(tries) + " tries); " +
+                                                  GroupedCount(totals.newBeacons) +
+                                                  " new frames archived so far are kept");
+    }
+    if (!Wait(backoff.Failed())) return end(SatnogsDownloadEnd::kCancelled, {});
+  }
+}
+
+SatnogsDownloadResult SatnogsDownload::Run(const Progress& onProgress) {
+  SatnogsDownloadResult result;
+  SatnogsDownloadProgress& totals = result.totals;
+  const std::int64_t now = UnixMillisecondsNow();
+  ArchiveError error;
+  const auto failed = [&result](std::string message) -> SatnogsDownloadResult {
+    result.end = SatnogsDownloadEnd::kFailed;
+    result.message = std::move(message);
+    return std::move(result);
+  };
+
+  const auto doneUntil = LastDownloadedUntil(archive_, error);
+  if (error) return failed(error.text);
+  totals.toMs = request_.untilMs.value_or(now);
+  totals.fromMs = request_.sinceMs ? *request_.sinceMs
+                  : doneUntil      ? *doneUntil
+                                   : totals.toMs - kFirstDownloadDays * 24 * 3600 * 1000;
+  const std::string range = " from " + RangeText(totals.fromMs) + " to " + RangeText(totals.toMs);
+  if (totals.fromMs > totals.toMs) {
+    result.end = SatnogsDownloadEnd::kNoFrames;
+    result.message = "nothing to download" + range + ": the start is after the end";
+    return result;
+  }
+
+  std::string dbUrl = request_.dbUrl;
+  while (!dbUrl.empty() && dbUrl.back() == '/') dbUrl.pop_back();
+  std::string url = dbUrl + "/api/telemetry/?satellite=" + std::to_string(request_.norad) +
+                    "&start=" + FormatIsoMilliseconds(totals.fromMs) +
+                    "&end=" + FormatIsoMilliseconds(totals.toMs);
+  const std::string host = HostOf(dbUrl);
+
+  std::vector<std::pair<std::int64_t, std::string>> fresh;  // the new beacons' export lines
+  bool whole = true;                                        // every page of the range was read
+  while (!url.empty()) {
+    Fetched fetched = Fetch(url, totals);
+    if (fetched.end) {
+      result.end = *fetched.end;
+      result.message = fetched.end == SatnogsDownloadEnd::kCancelled
+                           ? "the download was cancelled; " + GroupedCount(totals.newBeacons) +
+                                 " new frames archived so far are kept"
+                           : std::move(fetched.message);
+      break;
+    }
+    const SatnogsPage& page = fetched.page;
+    ++totals.pages;
+    if (!page.wellFormed) {
+      ++totals.badPages;
+      whole = false;
+    }
+    std::string next = std::move(fetched.next);
+    if (next.starts_with('/')) next = std::string(Origin(dbUrl)) + next;
+    if (!next.empty() && HostOf(next) != host) {
+      result.end = SatnogsDownloadEnd::kFailed;
+      result.message = "the SatNOGS DB named a next page on another server (" + HostOf(next) +
+                       "), which is not asked, so that the token goes to the SatNOGS DB only";
+      whole = false;
+      next.clear();
+    }
+
+    std::unique_ptr<ArchiveWriter> writer = archive_.Begin(kSatnogsDbOrigin, error);
+    if (!writer) return failed(error.text);
+    std::string lastName;
+    std::uint32_t station = 0;
+    for (const SatnogsPageFrame& frame : page.frames) {
+      ArchivedBeacon row;
+      std::string line = ExportLine(frame);
+      if (!SatnogsLineFrame(line, row.frame)) {
+        ++totals.skipped;  // not a beacon
+        continue;
+      }
+      row.rxMs = frame.timestampMs / 1000 * 1000;  // to the second, as the export line has it
+      std::string_view name = SatnogsObserver(line);
+      if (name.empty()) name = kSatnogsStation;
+      name = name.substr(0, StationTable::kMaxNameLength);
+      if (lastName.empty() || name != lastName) {
+        const auto id = writer->Station(name);
+        if (!id) return failed(writer->error().text);
+        lastName.assign(name);
+        station = *id;
+      }
+      row.station = station;
+      const std::uint64_t before = writer->added();
+      if (!writer->Add(row)) return failed(writer->error().text);
+      if (writer->added() > before) fresh.emplace_back(row.rxMs, std::move(line));
+    }
+    // Pages come newest first: the range is done once its oldest page is in.
+    if (next.empty() && whole && !result.message.size()) {
+      const std::int64_t until = std::max(totals.toMs, doneUntil.value_or(totals.toMs));
+      if (!writer->SetNote(kDownloadedUntilNote, std::to_string(until))) {
+        return failed(writer->error().text);
+      }
+    }
+    if (!writer->Commit()) return failed(writer->error().text);
+
+    totals.frames += page.objects;
+    totals.skipped += page.skipped;
+    totals.newBeacons += static_cast<std::int64_t>(writer->added());
+    for (const SatnogsPageFrame& frame : page.frames) {
+      totals.reachedMs = std::min(totals.reachedMs.value_or(frame.timestampMs), frame.timestampMs);
+    }
+    if (onProgress) onProgress(totals);
+    if (!result.message.empty()) break;
+    if (cancelled_ && !next.empty()) {
+      result.end = SatnogsDownloadEnd::kCancelled;
+      result.message = "the download was cancelled; " + GroupedCount(totals.newBeacons) +
+                       " new frames archived so far are kept";
+      break;
+    }
+    url = std::move(next);
+  }
+
+  if (result.message.empty()) {
+    if (totals.frames == 0 && totals.badPages == 0) {
+      result.end = SatnogsDownloadEnd::kNoFrames;
+      result.message = "the SatNOGS DB has no frames of " + std::to_string(request_.norad) + range;
+    } else {
+      result.end = SatnogsDownloadEnd::kDone;
+      result.message = "SatNOGS DB: " + GroupedCount(totals.frames) + " frames, " +
+                       GroupedCount(totals.newBeacons) + " new";
+      if (!whole) {
+        result.message += "; " + std::to_string(totals.badPages) +
+                          " pages could not be read, so the next run asks for this range again";
+      }
+    }
+  }
+
+  // Oldest first: the pages came newest first.
+  std::reverse(fresh.begin(), fresh.end());
+  std::stable_sort(fresh.begin(), fresh.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  ReserveRecords(result.newBeacons, fresh.size());
+  for (const auto& [ms, line] : fresh) HandleSatnogsLine(line, result.newBeacons);
+  result.newBeacons.TotalRecords = static_cast<std::int32_t>(
+      std::min<std::size_t>(fresh.size(), static_cast<std::size_t>(INT32_MAX)));
+  return result;
+}
 
 }  // namespace tovrik

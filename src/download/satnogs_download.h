@@ -7,10 +7,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "archive/archive.h"
 #include "config/satnogs_db_settings.h"
@@ -27,6 +30,11 @@ struct SatnogsDownloadRequest {
                                         // days back
   std::optional<std::int64_t> untilMs;  // none: now
   std::chrono::milliseconds minRequestGap{1000};
+  // 5xx answers, network errors and malformed pages: tried again after the shared back-off's
+  // pauses, starting at `firstRetryPause`, `maxTries` times in all.
+  std::chrono::milliseconds firstRetryPause{1000};
+  int maxTries = 5;
+  std::chrono::seconds maxRetryAfter{600};  // a longer Retry-After is cut to this
 };
 
 struct SatnogsDownloadProgress {
@@ -36,6 +44,7 @@ struct SatnogsDownloadProgress {
   std::int64_t skipped = 0;               // not a beacon, not hex, absurd time, malformed
   std::int64_t fromMs = 0, toMs = 0;      // the range asked
   std::optional<std::int64_t> reachedMs;  // the oldest timestamp reached so far
+  int badPages = 0;                       // pages that were no JSON array, passed over
 };
 
 enum class SatnogsDownloadEnd { kDone, kNoFrames, kTokenRefused, kFailed, kCancelled };
@@ -58,11 +67,26 @@ class SatnogsDownload {
   void Cancel() noexcept;
 
  private:
+  struct Fetched;
+  Fetched Fetch(const std::string& url, SatnogsDownloadProgress& totals);
+  bool Wait(std::chrono::steady_clock::duration pause);  // false when cancelled meanwhile
+
   SatnogsDownloadRequest request_;
   Archive& archive_;
   HttpClient& http_;
   std::atomic<bool> cancelled_{false};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::optional<std::chrono::steady_clock::time_point> lastRequest_;
 };
+
+// The archive's note of the end of the last range downloaded in full: milliseconds as text.
+inline constexpr std::string_view kDownloadedUntilNote = "satnogs-db-until";
+// How far back a first run without a start goes.
+inline constexpr std::int64_t kFirstDownloadDays = 30;
+
+// «1,234»: a count with its thousands set apart, as the download's messages write them.
+std::string GroupedCount(std::int64_t count);
 
 // The last range downloaded in full (its end), as the archive keeps it; none before a first
 // run.
