@@ -308,8 +308,10 @@ SatnogsDownloadResult SatnogsDownload::Run(const Progress& onProgress) {
     }
     if (!writer->Commit()) return failed(writer->error().text);
 
-    totals.frames += page.objects;
-    totals.skipped += page.skipped;
+    if (page.wellFormed) {  // a bad page's objects are not known
+      totals.frames += page.objects;
+      totals.skipped += page.skipped;
+    }
     totals.newBeacons += static_cast<std::int64_t>(writer->added());
     for (const SatnogsPageFrame& frame : page.frames) {
       totals.reachedMs = std::min(totals.reachedMs.value_or(frame.timestampMs), frame.timestampMs);
@@ -335,7 +337,8 @@ SatnogsDownloadResult SatnogsDownload::Run(const Progress& onProgress) {
                        GroupedCount(totals.newBeacons) + " new";
       if (!whole) {
         result.message += "; " + std::to_string(totals.badPages) +
-                          " pages could not be read, so the next run asks for this range again";
+                          (totals.badPages == 1 ? " page" : " pages") +
+                          " could not be read, so the next run asks for this range again";
       }
     }
   }

@@ -1,0 +1,266 @@
+// Downloads against a SatNOGS DB of the test's own: every beacon lands once through 429s,
+// a 500 and a malformed page; the pages follow the DB's cursors and keep their pace; a
+// cancelled run is finished by the next; a run with nothing new asks once; a refused token,
+// an unknown satellite and a DB that keeps failing end with what was archived kept.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "base/utc_argument.h"
+#include "base/utc_time.h"
+#include "decoding/satnogs_csv_reader.h"
+#include "download/satnogs_download.h"
+#include "download_fixtures.h"
+#include "net/curl_http_client.h"
+#include "support/temp_dirs.h"
+
+namespace tovrik {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ArchivedRows;
+using testing::DbAction;
+using testing::DbFrame;
+using testing::DbRequest;
+using testing::Expected;
+using testing::kMinuteMs;
+using testing::kTestToken;
+using testing::NumberedDbFrames;
+using testing::SatnogsDbServer;
+using testing::TempDir;
+
+class SatnogsDownloadTest : public ::testing::Test {
+ protected:
+  SatnogsDownloadResult Download(const SatnogsDbServer& server, std::optional<std::int64_t> since,
+                                 std::optional<std::int64_t> until, int norad = 43880,
+                                 std::string token = kTestToken,
+                                 std::vector<SatnogsDownloadProgress>* progress = nullptr) {
+    const auto archive = testing::OpenTestArchive(file_);
+    const auto http = NewCurlHttpClient();
+    SatnogsDownloadRequest request;
+    request.dbUrl = server.url() + "/";
+    request.token = std::move(token);
+    request.norad = norad;
+    request.sinceMs = since;
+    request.untilMs = until;
+    request.minRequestGap = 2ms;
+    request.firstRetryPause = 5ms;
+    request.maxTries = 3;
+    SatnogsDownload download(request, *archive, *http);
+    return download.Run([&](const SatnogsDownloadProgress& p) {
+      if (progress != nullptr) progress->push_back(p);
+    });
+  }
+
+  TempDir dir_;
+  const std::filesystem::path file_ = dir_ / "archive.sqlite";
+  const std::int64_t now_ = UnixMillisecondsNow();
+};
+
+TEST_F(SatnogsDownloadTest, AThousandFramesOverFortyPagesLandOnceThroughTheFaults) {
+  const std::vector<DbFrame> frames = NumberedDbFrames(1000, now_ - 20 * 24 * 3600'000LL);
+  SatnogsDbServer server(frames, kTestToken);
+  server.SetScript([](const DbRequest&, int index) {
+    switch (index) {
+      case 2:
+        return DbAction::kThrottle;
+      case 6:
+        return DbAction::kFail500;
+      case 11:
+        return DbAction::kMalformed;
+      default:
+        return DbAction::kAnswer;
+    }
+  });
+  std::vector<SatnogsDownloadProgress> progress;
+  const SatnogsDownloadResult result =
+      Download(server, std::nullopt, std::nullopt, 43880, kTestToken, &progress);
+
+  EXPECT_EQ(result.end, SatnogsDownloadEnd::kDone) << result.message;
+  EXPECT_EQ(result.message, "SatNOGS DB: 1,000 frames, 1,000 new");
+  EXPECT_EQ(ArchivedRows(file_), Expected(frames));
+  EXPECT_EQ(server.pagesServed(), 40);
+  EXPECT_EQ(result.totals.pages, 40);
+  EXPECT_EQ(result.totals.newBeacons, 1000);
+  EXPECT_EQ(result.totals.skipped, 0);
+  ASSERT_EQ(progress.size(), 40u);
+  EXPECT_EQ(progress[0].newBeacons, 25);
+  EXPECT_EQ(progress[0].reachedMs, frames[975].ms / 1000 * 1000);  // newest first
+  EXPECT_EQ(progress.back().reachedMs, frames[0].ms / 1000 * 1000);
+
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 43u);  // 40 pages, a 429, a 500 and a malformed page again
+  for (const DbRequest& r : requests)
+    EXPECT_EQ(r.authorization, std::string("Token ") + kTestToken);
+  EXPECT_EQ(requests[0].fields.at("satellite"), "43880");
+  // A first run goes 30 days back.
+  const auto start = ParseUtcArgument(requests[0].fields.at("start"));
+  const auto end = ParseUtcArgument(requests[0].fields.at("end"));
+  ASSERT_TRUE(start && end);
+  EXPECT_EQ(*end - *start, 30 * 24 * 3600'000LL);
+  EXPECT_GE(*end, now_);
+  EXPECT_EQ(requests.back().fields.at("cursor"), "cD273");  // the DB's own cursor, as given
+
+  // The new beacons as a load, oldest first, each the record its export line gives.
+  ASSERT_EQ(result.newBeacons.RecordCount(), 1000u);
+  LoadState fromLine;
+  const DbFrame& f = frames[0];
+  ASSERT_TRUE(HandleSatnogsLine(UtcText(f.ms / 1000) + "|" + f.hex + "|" + f.observer, fromLine));
+  const TelemetryRecord& a = result.newBeacons.Records[0];
+  const TelemetryRecord& b = fromLine.Records[0];
+  EXPECT_EQ(a.RxTime(), b.RxTime());
+  EXPECT_EQ(a.Callsigns(), b.Callsigns());
+  EXPECT_EQ(a.ObcSeconds(), b.ObcSeconds());
+  EXPECT_EQ(a.Values, b.Values);
+  EXPECT_EQ(result.newBeacons.stations.Name(a.Station()), "DL1ABC-JN58");
+  for (std::size_t i = 1; i < 1000; ++i) {
+    ASSERT_LE(result.newBeacons.Records[i - 1].RxTime(), result.newBeacons.Records[i].RxTime());
+  }
+}
+
+TEST_F(SatnogsDownloadTest, RequestsKeepTheirGapAndAThrottledOneWaitsRetryAfter) {
+  const std::vector<DbFrame> frames = NumberedDbFrames(100, now_ - 3 * 3600'000);
+  SatnogsDbServer server(frames, kTestToken);
+  server.SetScript([](const DbRequest&, int index) {
+    return index == 1 ? DbAction::kThrottle : DbAction::kAnswer;
+  });
+  const auto archive = testing::OpenTestArchive(file_);
+  const auto http = NewCurlHttpClient();
+  SatnogsDownloadRequest request;
+  request.dbUrl = server.url();
+  request.token = kTestToken;
+  request.norad = 43880;
+  request.minRequestGap = 150ms;
+  SatnogsDownload download(request, *archive, *http);
+  EXPECT_EQ(download.Run({}).end, SatnogsDownloadEnd::kDone);
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 5u);
+  EXPECT_GE(requests[2].arrived - requests[1].arrived, 1s);  // Retry-After: 1
+  for (std::size_t i = 1; i < requests.size(); ++i) {
+    EXPECT_GE(requests[i].arrived - requests[i - 1].arrived, 140ms) << i;
+  }
+}
+
+TEST_F(SatnogsDownloadTest, ACancelledRunIsFinishedByTheNextAndAQuietRunAsksOnce) {
+  const std::vector<DbFrame> frames = NumberedDbFrames(200, now_ - 5 * 24 * 3600'000LL);
+  SatnogsDbServer server(frames, kTestToken);
+  {
+    const auto archive = testing::OpenTestArchive(file_);
+    const auto http = NewCurlHttpClient();
+    SatnogsDownloadRequest request;
+    request.dbUrl = server.url();
+    request.token = kTestToken;
+    request.norad = 43880;
+    request.minRequestGap = 1ms;
+    SatnogsDownload download(request, *archive, *http);
+    server.SetScript([&download](const DbRequest&, int index) {
+      if (index == 3) download.Cancel();  // while the fourth page is asked for
+      return index == 3 ? DbAction::kHold : DbAction::kAnswer;
+    });
+    const SatnogsDownloadResult cancelled = download.Run({});
+    EXPECT_EQ(cancelled.end, SatnogsDownloadEnd::kCancelled);
+    EXPECT_EQ(cancelled.totals.newBeacons, 75);
+    EXPECT_EQ(cancelled.newBeacons.RecordCount(), 75u);
+    ArchiveError error;
+    EXPECT_FALSE(LastDownloadedUntil(*archive, error));  // its range is not done
+  }
+  EXPECT_EQ(ArchivedRows(file_).size(), 75u);
+
+  server.SetScript({});
+  const SatnogsDownloadResult rerun = Download(server, std::nullopt, std::nullopt);
+  EXPECT_EQ(rerun.end, SatnogsDownloadEnd::kDone) << rerun.message;
+  EXPECT_EQ(rerun.totals.newBeacons, 125);
+  EXPECT_EQ(ArchivedRows(file_), Expected(frames));
+  {
+    const auto archive = testing::OpenTestArchive(file_);
+    ArchiveError error;
+    const auto until = LastDownloadedUntil(*archive, error);
+    ASSERT_TRUE(until);
+    EXPECT_GE(*until, now_);
+  }
+
+  const std::size_t asked = server.requests().size();
+  const SatnogsDownloadResult quiet = Download(server, std::nullopt, std::nullopt);
+  EXPECT_EQ(quiet.end, SatnogsDownloadEnd::kNoFrames) << quiet.message;
+  EXPECT_EQ(server.requests().size(), asked + 1);
+  EXPECT_EQ(quiet.totals.newBeacons, 0);
+
+  // Frames received since: only they are asked for and added.
+  const std::vector<DbFrame> later = NumberedDbFrames(30, UnixMillisecondsNow() + 1000, 500);
+  server.AddFrames(later);
+  const SatnogsDownloadResult next =
+      Download(server, std::nullopt, UnixMillisecondsNow() + 31 * kMinuteMs);
+  EXPECT_EQ(next.totals.frames, 30);
+  EXPECT_EQ(next.totals.newBeacons, 30);
+  EXPECT_EQ(next.totals.pages, 2);
+  EXPECT_EQ(ArchivedRows(file_).size(), 230u);
+}
+
+TEST_F(SatnogsDownloadTest, FailuresEndTheRunWithWhatWasArchivedKept) {
+  const std::vector<DbFrame> frames = NumberedDbFrames(100, now_ - 3 * 3600'000);
+  const std::int64_t since = now_ - 4 * 3600'000;
+  {
+    SCOPED_TRACE("a wrong token");
+    SatnogsDbServer server(frames, kTestToken);
+    const auto result = Download(server, since, now_, 43880, "wrong-token-0000");
+    EXPECT_EQ(result.end, SatnogsDownloadEnd::kTokenRefused);
+    EXPECT_EQ(result.message, "the SatNOGS DB refused the token: check SATNOGS_TOKEN");
+  }
+  {
+    SCOPED_TRACE("an unknown satellite");
+    SatnogsDbServer server(frames, kTestToken);
+    const auto result = Download(server, since, now_, 99999);
+    EXPECT_EQ(result.end, SatnogsDownloadEnd::kNoFrames);
+    EXPECT_EQ(result.message, "the SatNOGS DB has no frames of 99999 from " +
+                                  UtcText(since / 1000) + " to " + UtcText(now_ / 1000));
+  }
+  {
+    SCOPED_TRACE("a DB failing from its third page on");
+    std::filesystem::remove(file_);
+    SatnogsDbServer server(frames, kTestToken);
+    server.SetScript([](const DbRequest&, int index) {
+      return index >= 2 ? DbAction::kFail500 : DbAction::kAnswer;
+    });
+    const auto result = Download(server, since, now_);
+    EXPECT_EQ(result.end, SatnogsDownloadEnd::kFailed);
+    EXPECT_EQ(result.message,
+              "the SatNOGS DB answered HTTP 500 (3 tries); 50 new frames archived so far are kept");
+    EXPECT_EQ(ArchivedRows(file_).size(), 50u);
+    EXPECT_EQ(server.requests().size(), 5u);
+  }
+  for (const auto& [what, action] :
+       {std::pair{"a page that stays malformed", DbAction::kMalformed}}) {
+    SCOPED_TRACE(what);
+    std::filesystem::remove(file_);
+    SatnogsDbServer server(frames, kTestToken);
+    server.SetScript([action](const DbRequest& r, int) {
+      return r.fields.contains("cursor") && r.fields.at("cursor") == "cD7" ? action
+                                                                           : DbAction::kAnswer;
+    });
+    const auto result = Download(server, std::nullopt, now_);
+    EXPECT_EQ(result.end, SatnogsDownloadEnd::kDone);
+    EXPECT_EQ(result.totals.badPages, 1);
+    EXPECT_EQ(result.message,
+              "SatNOGS DB: 75 frames, 75 new; 1 page could not be read, so the next run asks for "
+              "this range again");
+    const auto archive = testing::OpenTestArchive(file_);
+    ArchiveError error;
+    EXPECT_FALSE(LastDownloadedUntil(*archive, error));
+  }
+}
+
+TEST_F(SatnogsDownloadTest, FramesThatAreNoBeaconsAreCountedAndSkipped) {
+  std::vector<DbFrame> frames = NumberedDbFrames(3, now_ - 3600'000);
+  frames.push_back({"C0FFEE", now_ - 1800'000, "DL1ABC-JN58"});
+  frames.push_back({frames[0].hex + "00", now_ - 1700'000, "DL1ABC-JN58"});
+  SatnogsDbServer server(frames, kTestToken);
+  const auto result = Download(server, now_ - 2 * 3600'000, now_);
+  EXPECT_EQ(result.end, SatnogsDownloadEnd::kDone);
+  EXPECT_EQ(result.totals.frames, 5);
+  EXPECT_EQ(result.totals.skipped, 2);
+  EXPECT_EQ(result.totals.newBeacons, 3);
+  EXPECT_EQ(ArchivedRows(file_).size(), 3u);
+}
+
+}  // namespace
+}  // namespace tovrik
