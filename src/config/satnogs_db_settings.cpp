@@ -78,9 +78,10 @@ SatnogsDbSettings ReadSatnogsDbSettings(const ConfFiles& files, const char* envi
       while (url.size() > 1 && url.back() == '/') url.pop_back();
       settings.dbUrl = url;
     } else {
-      settings.warnings.push_back(db->second.origin + ": SATNOGS_DB: '" + url +
-                                  "' is not an http:// or https:// address; " + kDefaultSatnogsDb +
-                                  " is used");
+      // The value is not quoted: it could be a token pasted into the wrong key.
+      settings.warnings.push_back(db->second.origin +
+                                  ": SATNOGS_DB is not an http:// or https:// address; " +
+                                  kDefaultSatnogsDb + " is used");
     }
   }
   if (const auto norad = merged.find("NORAD"); norad != merged.end()) {
