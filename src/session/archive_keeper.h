@@ -53,6 +53,9 @@ class ArchiveKeeper : public QObject {
   ~ArchiveKeeper() override;  // the job in progress ends after its block, the rest is dropped
 
   const std::filesystem::path& file() const { return setup_.file; }
+  // Where the archive comes from and how it is opened, for others that write to it.
+  const ArchiveKeeperSetup& setup() const { return setup_; }
+  ArchiveOptions Options(bool create = true) const;
   // Our station's name for our logs and live sessions.
   const std::string& station() const { return station_; }
 
@@ -96,7 +99,6 @@ class ArchiveKeeper : public QObject {
   void Run();
   // On the worker: the archive, opened when first needed; null when it cannot be (said once).
   Archive* WorkerArchive();
-  ArchiveOptions Options(bool create = true) const;
   void Say(const std::string& text);
   void Kick();
 
