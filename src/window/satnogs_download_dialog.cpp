@@ -118,6 +118,7 @@ SatnogsDownloadDialog::SatnogsDownloadDialog(SatnogsDownloadDialogSetup setup, Q
   progress_->setRange(0, 1000);
   progress_->setValue(0);
   progress_->setTextVisible(false);
+  progress_->hide();  // until a download starts
   message_->setStyleSheet(QStringLiteral("color: #a00000"));
   start_->setObjectName(QStringLiteral("StartDownload"));
   start_->setDefault(true);
@@ -127,6 +128,7 @@ SatnogsDownloadDialog::SatnogsDownloadDialog(SatnogsDownloadDialogSetup setup, Q
       setup_.lastUntilMs ? tr("From the end of the last download.")
                          : tr("Nothing downloaded yet: from %1 days back.").arg(kFirstDownloadDays);
   auto* fromNote = Label(this, "DownloadFromNote");
+  fromNote->setWordWrap(false);  // one short line; wrapped, the form gave it three
   fromNote->setText(fromHint);
 
   auto* token = new QHBoxLayout;
@@ -194,6 +196,7 @@ std::optional<std::int64_t> SatnogsDownloadDialog::untilMs() const {
 
 void SatnogsDownloadDialog::SetRunning(bool running) {
   running_ = running;
+  progress_->show();
   if (running) {
     progress_->setRange(0, 0);  // busy until the first page says how far it reached
     counts_->setText(tr("asking the SatNOGS DB…"));

@@ -235,6 +235,7 @@ TEST_F(DownloadOpensALoad, TheNewBeaconsOpenAsALoadWithTheCountsInTheStatusLine)
   const QString status = Child<QLineEdit>(*w_.form, "Text4")->text();
   EXPECT_EQ(status, QStringLiteral("SatNOGS DB: 60 frames, 60 new"));
   EXPECT_TRUE(QFileInfo(w_.form->currentFile()).fileName().startsWith(u"satnogs-db-"));
+  Shoot(*w_.form, "satnogs-download-load.png");
   // The load works as any other: the plot over time shows it, the export is written.
   Child<QAction>(*w_.form, "MnuPlotOverTime")->trigger();
   auto* plot = w_.form->findChild<PlotOverTimeWindow*>();
@@ -243,8 +244,8 @@ TEST_F(DownloadOpensALoad, TheNewBeaconsOpenAsALoadWithTheCountsInTheStatusLine)
   Child<QAction>(*w_.form, "WriteCSVFile")->trigger();
   EXPECT_TRUE(QFileInfo::exists(w_.form->currentFile() + QStringLiteral("_my.csv")))
       << Child<QLineEdit>(*w_.form, "Text4")->text().toStdString();
+  Shoot(*plot, "satnogs-download-load-plot.png");
   plot->close();
-  Shoot(*w_.form, "satnogs-download-load.png");
   // The token went to the server, and appears in nothing the window shows.
   for (const DbRequest& request : server_.requests()) {
     EXPECT_EQ(request.authorization, std::string("Token ") + kTestToken);
