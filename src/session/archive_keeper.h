@@ -82,6 +82,10 @@ class ArchiveKeeper : public QObject {
   // the background; ledgerAnswered(id, ...) follows, false when the archive cannot tell.
   void AskLedger(quint64 id, const std::string& server, const std::string& body);
 
+  // Syncs to the team database soon, when there is one: beacons came into the archive
+  // otherwise than through the keeper (a download).
+  void Kick();
+
   // Waits until every job asked for so far is done (tests, benchmarks).
   void WaitUntilIdle();
 
@@ -100,7 +104,6 @@ class ArchiveKeeper : public QObject {
   // On the worker: the archive, opened when first needed; null when it cannot be (said once).
   Archive* WorkerArchive();
   void Say(const std::string& text);
-  void Kick();
 
   const ArchiveKeeperSetup setup_;
   const std::string station_;

@@ -111,6 +111,9 @@ void SatnogsDownloadCommand::OnFinished(const std::shared_ptr<SatnogsDownloadRes
   // «SatNOGS DB: 1,234 frames, 1,180 new», or why it did not end so, in the download's words.
   const QString text = QString::fromStdString(result->message);
   const QString archive = FromFsPath(session_.archive()->file());
+  // What came is in the archive, that of a failed or cancelled download too: the team
+  // database has it soon.
+  if (result->totals.newBeacons > 0) session_.archive()->Kick();
   if (result->end != SatnogsDownloadEnd::kDone) {
     if (dialog_) {
       dialog_->ShowProgress(result->totals);
