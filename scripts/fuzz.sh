@@ -34,11 +34,13 @@ seed hex_val fuzz/seeds/hex_val/*
 seed live_log examples/*.kss fuzz/seeds/kiss_reader/* fuzz/seeds/live_log/*
 seed spool fuzz/seeds/spool/*
 seed configuration fuzz/seeds/configuration/*
+seed satnogs_page fuzz/seeds/satnogs_page/*
 
 mkdir -p "$build/artifacts" "$build/logs"
 failed=()
 summary=()
-for name in kiss_deframer kiss_reader satnogs_csv hex_val live_log spool configuration; do
+for name in kiss_deframer kiss_reader satnogs_csv hex_val live_log spool configuration \
+  satnogs_page; do
   target="$build/fuzz/fuzz_$name"
   if [ ! -x "$target" ]; then
     echo "fuzz.sh: no target fuzz_$name" >&2

@@ -1,0 +1,174 @@
+// tovrik-decode --download, the real program with its modules against a SatNOGS DB of the
+// test's own: killed with SIGKILL midway, a rerun gives the archive an uninterrupted run
+// gives, and a run with nothing new asks once; the token is in none of its output.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/utc_time.h"
+#include "download_fixtures.h"
+#include "support/temp_dirs.h"
+
+extern char** environ;
+
+namespace tovrik {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::ArchivedRows;
+using testing::DbAction;
+using testing::DbRequest;
+using testing::Expected;
+using testing::kTestToken;
+using testing::NumberedDbFrames;
+using testing::ReadFile;
+using testing::SatnogsDbServer;
+using testing::TempDir;
+
+// The program in a home of the test's own, with `conf` as the user's conf.ini.
+class Program {
+ public:
+  Program(const TempDir& home, const std::vector<std::string>& args, const std::string& name,
+          const std::vector<std::string>& moreEnv = {})
+      : out_(home / (name + ".out")), err_(home / (name + ".err")) {
+    std::vector<std::string> env{"XDG_CONFIG_HOME=" + (home / "cfg").string(),
+                                 "XDG_DATA_HOME=" + (home / "data").string(),
+                                 "HOME=" + home.path().string()};
+    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view entry(*e);
+      if (!entry.starts_with("XDG_") && !entry.starts_with("HOME=") &&
+          !entry.starts_with("TOVRIK_SATNOGS_TOKEN=")) {
+        env.emplace_back(entry);
+      }
+    }
+    std::vector<char*> argv{const_cast<char*>(TOVRIK_DECODE_BINARY)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_EQ(::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Program() {
+    if (pid_ > 0) Kill();
+  }
+  int Wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+  int Kill() {
+    ::kill(pid_, SIGKILL);
+    return Wait();
+  }
+  std::string out() const { return ReadFile(out_); }
+  std::string err() const { return ReadFile(err_); }
+
+ private:
+  fs::path out_, err_;
+  pid_t pid_ = -1;
+};
+
+class DownloadCliTest : public ::testing::Test {
+ protected:
+  void WriteConf(const SatnogsDbServer& server, bool withToken) {
+    fs::create_directories(home_ / "cfg" / "tovrik-decoder");
+    const auto conf = home_.Write(
+        "cfg/tovrik-decoder/conf.ini",
+        "NORAD=43880\nSATNOGS_DB=" + server.url() + "\n" +
+            (withToken ? std::string("SATNOGS_TOKEN=") + kTestToken + "\n" : std::string()));
+    ::chmod(conf.c_str(), 0600);
+  }
+  fs::path Archive() const { return home_ / "data" / "tovrik-decoder" / "archive.sqlite"; }
+
+  TempDir home_;
+  const std::int64_t now_ = UnixMillisecondsNow();
+};
+
+TEST_F(DownloadCliTest, KilledMidwayARerunFinishesTheArchiveAndAQuietRunAsksOnce) {
+  const auto frames = NumberedDbFrames(200, now_ - 5 * 24 * 3600'000LL);  // 8 pages
+  SatnogsDbServer server(frames, kTestToken);
+  WriteConf(server, true);
+  server.SetScript(
+      [](const DbRequest&, int index) { return index == 3 ? DbAction::kHold : DbAction::kAnswer; });
+  {
+    Program killed(home_, {"--download"}, "killed");
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (server.requests().size() < 4 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(server.requests().size(), 4u) << killed.err();
+    EXPECT_EQ(killed.Kill(), -SIGKILL);
+    EXPECT_NE(killed.err().find("page 3: 75 frames, 75 new"), std::string::npos) << killed.err();
+  }
+  EXPECT_EQ(ArchivedRows(Archive()).size(), 75u);  // three pages, each committed
+
+  server.SetScript({});
+  Program rerun(home_, {"--download"}, "rerun");
+  ASSERT_EQ(rerun.Wait(), 0) << rerun.err();
+  EXPECT_EQ(ArchivedRows(Archive()), Expected(frames));
+  EXPECT_NE(rerun.err().find("SatNOGS DB: 200 frames, 125 new"), std::string::npos) << rerun.err();
+
+  const std::size_t asked = server.requests().size();
+  Program quiet(home_, {"--download"}, "quiet");
+  ASSERT_EQ(quiet.Wait(), 0) << quiet.err();
+  EXPECT_EQ(server.requests().size(), asked + 1);
+  EXPECT_NE(quiet.err().find("the SatNOGS DB has no frames of 43880 from "), std::string::npos)
+      << quiet.err();
+  EXPECT_EQ(ArchivedRows(Archive()), Expected(frames));
+}
+
+TEST_F(DownloadCliTest, TheTokenIsInNoOutput) {
+  const auto frames = NumberedDbFrames(30, now_ - 3600'000);
+  SatnogsDbServer server(frames, kTestToken);
+  WriteConf(server, false);
+  const std::string since = "--since=" + UtcText((now_ - 2 * 3600'000) / 1000);
+  const std::string env = std::string("TOVRIK_SATNOGS_TOKEN=") + kTestToken;
+
+  Program toFile(home_, {"--download", since, "-o", (home_ / "new.csv").string()}, "file", {env});
+  EXPECT_EQ(toFile.Wait(), 0) << toFile.err();
+  Program toOut(home_, {"--download", since, "--full", "-o", "-"}, "stdout", {env});
+  EXPECT_EQ(toOut.Wait(), 0) << toOut.err();
+  Program refused(home_, {"--download", since}, "refused",
+                  {"TOVRIK_SATNOGS_TOKEN=wrong" + std::string(kTestToken).substr(5)});
+  EXPECT_EQ(refused.Wait(), 1);
+
+  EXPECT_NE(toFile.err().find("token …3f9a (TOVRIK_SATNOGS_TOKEN)"), std::string::npos)
+      << toFile.err();
+  EXPECT_NE(refused.err().find("the SatNOGS DB refused the token: check SATNOGS_TOKEN"),
+            std::string::npos);
+  const std::string csv = ReadFile(home_ / "new.csv");
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 31) << csv;  // the header and 30 beacons
+  const std::string printed = toOut.out();
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1)
+      << "the second run found nothing new";
+
+  // Every file the runs wrote, the archive included, and everything they printed.
+  const std::string secret = std::string(kTestToken).substr(0, 36);
+  for (const auto& entry : fs::recursive_directory_iterator(home_.path())) {
+    if (!entry.is_regular_file() || entry.path().filename() == "conf.ini") continue;
+    SCOPED_TRACE(entry.path().string());
+    EXPECT_EQ(ReadFile(entry.path()).find(secret), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace tovrik
