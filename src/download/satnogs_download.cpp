@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -154,7 +155,8 @@ SatnogsDownload::Fetched SatnogsDownload::Fetch(const std::string& url,
     request.url = url;
     request.headers = {"Authorization: Token " + request_.token, "Accept: application/json"};
     request.timeout = kRequestTimeout;
-    request.maxBodyBytes = kMaxPageBytes + 1;
+    // The cap is kept by the sink below, which then still has the answer's Link header.
+    request.maxBodyBytes = std::numeric_limits<std::size_t>::max();
     body.clear();
     bool oversized = false;
     HttpResponse head;
@@ -300,7 +302,7 @@ SatnogsDownloadResult SatnogsDownload::Run(const Progress& onProgress) {
       if (writer->added() > before) fresh.emplace_back(row.rxMs, std::move(line));
     }
     // Pages come newest first: the range is done once its oldest page is in.
-    if (next.empty() && whole && !result.message.size()) {
+    if (next.empty() && whole && result.message.empty()) {
       const std::int64_t until = std::max(totals.toMs, doneUntil.value_or(totals.toMs));
       if (!writer->SetNote(kDownloadedUntilNote, std::to_string(until))) {
         return failed(writer->error().text);

@@ -43,6 +43,8 @@ enum class DbAction {
   kThrottle,   // 429 with "Retry-After: 1"
   kFail500,    // 500
   kMalformed,  // 200 with the page cut in the middle
+  kHuge,       // 200 with the page padded to 9 MiB by a long "decoded" member
+  kElsewhere,  // the page, its next page named on another host (localhost for 127.0.0.1)
   kHold,       // no answer until the server stops
 };
 
@@ -80,7 +82,7 @@ class SatnogsDbServer {
     std::lock_guard lock(mutex_);
     return requests_;
   }
-  // Requests answered with a page (not 429, 500, cut or held).
+  // Requests answered with a whole page of the usual size (not 429, 500, cut, huge or held).
   int pagesServed() const { return pagesServed_; }
 
  private:
@@ -184,8 +186,16 @@ class SatnogsDbServer {
              request.query.substr(0, request.query.find("&cursor=")) + "&cursor=cD" +
              std::to_string((page + 1) * 7) + ">; rel=\"next\"\r\n";
     }
-    if (action == DbAction::kMalformed)
+    if (action == DbAction::kMalformed) {
       return reply("200 OK", link, body.substr(0, body.size() / 2));
+    }
+    if (action == DbAction::kHuge) {
+      body.insert(1, "{\"decoded\":\"" + std::string(9 << 20, 'x') + "\"},");
+      return reply("200 OK", link, body);
+    }
+    if (action == DbAction::kElsewhere && !link.empty()) {
+      link.replace(link.find("127.0.0.1"), 9, "localhost");
+    }
     ++pagesServed_;
     return reply("200 OK", link, body);
   }

@@ -118,6 +118,21 @@ TEST_F(SatnogsDownloadTest, AThousandFramesOverFortyPagesLandOnceThroughTheFault
   }
 }
 
+// The program's client, noting when each request starts.
+class TimedHttp : public HttpClient {
+ public:
+  HttpResponse Post(const HttpRequest& request) override { return http_->Post(request); }
+  HttpResponse Get(const HttpRequest& request, const BodySink& onBody) override {
+    starts.push_back(std::chrono::steady_clock::now());
+    return http_->Get(request, onBody);
+  }
+  void Cancel() noexcept override { http_->Cancel(); }
+  std::vector<std::chrono::steady_clock::time_point> starts;
+
+ private:
+  std::unique_ptr<HttpClient> http_ = NewCurlHttpClient();
+};
+
 TEST_F(SatnogsDownloadTest, RequestsKeepTheirGapAndAThrottledOneWaitsRetryAfter) {
   const std::vector<DbFrame> frames = NumberedDbFrames(100, now_ - 3 * 3600'000);
   SatnogsDbServer server(frames, kTestToken);
@@ -125,19 +140,18 @@ TEST_F(SatnogsDownloadTest, RequestsKeepTheirGapAndAThrottledOneWaitsRetryAfter)
     return index == 1 ? DbAction::kThrottle : DbAction::kAnswer;
   });
   const auto archive = testing::OpenTestArchive(file_);
-  const auto http = NewCurlHttpClient();
+  TimedHttp http;
   SatnogsDownloadRequest request;
   request.dbUrl = server.url();
   request.token = kTestToken;
   request.norad = 43880;
   request.minRequestGap = 150ms;
-  SatnogsDownload download(request, *archive, *http);
+  SatnogsDownload download(request, *archive, http);
   EXPECT_EQ(download.Run({}).end, SatnogsDownloadEnd::kDone);
-  const auto requests = server.requests();
-  ASSERT_EQ(requests.size(), 5u);
-  EXPECT_GE(requests[2].arrived - requests[1].arrived, 1s);  // Retry-After: 1
-  for (std::size_t i = 1; i < requests.size(); ++i) {
-    EXPECT_GE(requests[i].arrived - requests[i - 1].arrived, 140ms) << i;
+  ASSERT_EQ(http.starts.size(), 5u);               // four pages and the throttled one again
+  EXPECT_GE(http.starts[2] - http.starts[1], 1s);  // Retry-After: 1
+  for (std::size_t i = 1; i < http.starts.size(); ++i) {
+    EXPECT_GE(http.starts[i] - http.starts[i - 1], 150ms) << i;
   }
 }
 
@@ -228,8 +242,8 @@ TEST_F(SatnogsDownloadTest, FailuresEndTheRunWithWhatWasArchivedKept) {
     EXPECT_EQ(ArchivedRows(file_).size(), 50u);
     EXPECT_EQ(server.requests().size(), 5u);
   }
-  for (const auto& [what, action] :
-       {std::pair{"a page that stays malformed", DbAction::kMalformed}}) {
+  for (const auto& [what, action] : {std::pair{"a page that stays malformed", DbAction::kMalformed},
+                                     std::pair{"a page too long to hold", DbAction::kHuge}}) {
     SCOPED_TRACE(what);
     std::filesystem::remove(file_);
     SatnogsDbServer server(frames, kTestToken);
@@ -247,6 +261,20 @@ TEST_F(SatnogsDownloadTest, FailuresEndTheRunWithWhatWasArchivedKept) {
     ArchiveError error;
     EXPECT_FALSE(LastDownloadedUntil(*archive, error));
   }
+}
+
+TEST_F(SatnogsDownloadTest, ANextPageOnAnotherHostIsNotAskedWithTheToken) {
+  const std::vector<DbFrame> frames = NumberedDbFrames(60, now_ - 3 * 3600'000);
+  SatnogsDbServer server(frames, kTestToken);
+  server.SetScript([](const DbRequest&, int) { return DbAction::kElsewhere; });
+  const auto result = Download(server, now_ - 4 * 3600'000, now_);
+  EXPECT_EQ(result.end, SatnogsDownloadEnd::kFailed);
+  EXPECT_EQ(result.message, "the SatNOGS DB named a next page on another server (localhost:" +
+                                server.url().substr(server.url().rfind(':') + 1) +
+                                "), which is not asked, so that the token goes to the SatNOGS DB "
+                                "only");
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(ArchivedRows(file_).size(), 25u);  // the page that named it is kept
 }
 
 TEST_F(SatnogsDownloadTest, FramesThatAreNoBeaconsAreCountedAndSkipped) {
