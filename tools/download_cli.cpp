@@ -15,6 +15,7 @@
 #include "config/satnogs_db_settings.h"
 #include "decoding/duplicates.h"
 #include "download/satnogs_download.h"
+#include "net/url_text.h"
 
 namespace tovrik {
 namespace {
@@ -122,8 +123,8 @@ int RunDownload(const DownloadCliOptions& options, CliArchive& archive,
   request.sinceMs = options.sinceMs;
   request.untilMs = options.untilMs;
   SatnogsDownload download(std::move(request), *store, *client);
-  Say(err, "SatNOGS DB " + settings.dbUrl + ", NORAD " + std::to_string(settings.norad) +
-               ", token " + TokenTail(settings.token) +
+  Say(err, "SatNOGS DB " + UrlWithoutCredentials(settings.dbUrl) + ", NORAD " +
+               std::to_string(settings.norad) + ", token " + TokenTail(settings.token) +
                (settings.tokenSource == SatnogsDbSettings::TokenSource::kEnvironment
                     ? std::string(" (") + kSatnogsTokenVariable + ")"
                     : std::string()));

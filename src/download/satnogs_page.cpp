@@ -1,6 +1,8 @@
 // Parsing a page of the SatNOGS DB telemetry API: see satnogs_page.h.
 #include "download/satnogs_page.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "base/utc_argument.h"
@@ -141,22 +143,18 @@ SatnogsPage ParseSatnogsPage(std::string_view body) {
   return page;
 }
 
-std::optional<std::int64_t> ParseSatnogsTimestamp(std::string_view text) noexcept {
+std::optional<std::int64_t> ParseSatnogsTimestamp(std::string_view text) {
   std::string utc(text.substr(0, 40));
   if (text.size() > 40) return std::nullopt;
   if (utc.size() > 6 && utc.ends_with("+00:00")) utc.replace(utc.size() - 6, 6, "Z");
   // Fractions of a second: ParseUtcArgument takes three digits; more are cut, fewer padded.
   if (const std::size_t dot = utc.find('.'); dot != std::string::npos && utc.ends_with('Z')) {
     std::string digits = utc.substr(dot + 1, utc.size() - dot - 2);
-    if (digits.empty()) return std::nullopt;
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      return std::nullopt;
+    }
     digits.resize(3, '0');
-    for (char& c : digits) {
-      if (c < '0' || c > '9') return std::nullopt;
-    }
-    const std::string rest = utc.substr(dot + 1, utc.size() - dot - 2);
-    for (char c : rest) {
-      if (c < '0' || c > '9') return std::nullopt;
-    }
     utc = utc.substr(0, dot + 1) + digits + "Z";
   }
   if (utc.find('T') == std::string::npos) return std::nullopt;  // a date alone is no timestamp

@@ -42,7 +42,7 @@ SatnogsPage ParseSatnogsPage(std::string_view body);
 
 // The milliseconds of a timestamp as the API writes it: "2024-03-10T09:47:43Z", with
 // fractions of a second (".250Z") or "+00:00" for the "Z"; none for any other text.
-std::optional<std::int64_t> ParseSatnogsTimestamp(std::string_view text) noexcept;
+std::optional<std::int64_t> ParseSatnogsTimestamp(std::string_view text);
 
 // The URL of the `Link` header's rel="next" entry: `<URL>; rel="next"`, among others
 // separated by commas; empty when there is none.

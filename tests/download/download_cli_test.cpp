@@ -170,5 +170,36 @@ TEST_F(DownloadCliTest, TheTokenIsInNoOutput) {
   }
 }
 
+TEST_F(DownloadCliTest, WhatIsMissingOrMisplacedIsSaidBeforeAnyRequest) {
+  SatnogsDbServer server({}, kTestToken);
+  const std::string url = "SATNOGS_DB=" + server.url() + "\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string conf;
+    int status;
+    std::string said;
+  } cases[] = {
+      {{"--download"}, url + "SATNOGS_TOKEN=abcd12345\n", 1, "NORAD, the satellite's catalogue"},
+      {{"--download"}, url + "NORAD=43880\n", 1, "no SatNOGS DB token: put SATNOGS_TOKEN="},
+      {{"--download", "pass1.kss"}, url, 2, "--download goes alone"},
+      {{"--download", "--connect", "127.0.0.1:8001"}, url, 2, "--download goes alone"},
+      {{"--download", "--import", "pass1.kss"}, url, 2, "--download goes alone"},
+      {{"--download", "--no-archive"}, url, 2, "--no-archive goes with none of"},
+      {{"--download", "--since", "yesterday"}, url, 2, "'yesterday' is no time"},
+      {{"--since", "2024-03-10", "pass1.kss"}, url, 2, "go with --from-archive or --download"},
+      {{"--download", "--token", "abcd12345"}, url, 2, "unknown option '--token'"},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    fs::create_directories(home_ / "cfg" / "tovrik-decoder");
+    ::chmod(home_.Write("cfg/tovrik-decoder/conf.ini", c.conf).c_str(), 0600);
+    Program program(home_, c.args, "run" + std::to_string(run++));
+    EXPECT_EQ(program.Wait(), c.status);
+    EXPECT_NE(program.err().find(c.said), std::string::npos) << program.err();
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
 }  // namespace
 }  // namespace tovrik
