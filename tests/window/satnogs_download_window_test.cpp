@@ -165,6 +165,7 @@ TEST_F(SatnogsDownloadDialogTest, SavesTheTokenReadableByTheUserOnly) {
   EXPECT_EQ(field->echoMode(), QLineEdit::Password);
   EXPECT_TRUE(Child<QLabel>(dialog, "TokenState")->text().startsWith(QStringLiteral("No token")));
   EXPECT_FALSE(start->isEnabled());
+  Shoot(dialog, "satnogs-download-no-token.png");
 
   QTest::keyClicks(field, QStringLiteral("  ") + QLatin1String(kTestToken) + u' ');
   Child<QPushButton>(dialog, "SaveToken")->click();
