@@ -50,7 +50,8 @@ struct Temporary {
 };
 
 // A fresh file beside `path` that no other file has yet ("/data/.tovrik-1a2b3c"), made with
-// `permissions` when they are given (those of the file it is to replace).
+// `permissions` when they are given (those asked for, or of the file it is to replace): the
+// umask can only take bits off them at creation, and fchmod then sets them exactly.
 bool CreateTemporaryBeside(const fs::path& path, std::optional<fs::perms> permissions,
                            Temporary& temporary, std::string& error) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
@@ -73,7 +74,7 @@ bool CreateTemporaryBeside(const fs::path& path, std::optional<fs::perms> permis
     }
     temporary.pending = std::make_unique<PendingTemporary>(candidate);
     temporary.path = candidate;
-    // The permission bits of the file it replaces, whatever the umask took off.
+    // The permission bits asked for, whatever the umask took off.
     if ((permissions && ::fchmod(fd, mode) != 0) ||
         (temporary.file = ::fdopen(fd, "wb")) == nullptr) {
       lastError = errno;
@@ -132,19 +133,19 @@ WriteResult WriteDirectly(const fs::path& path, const AbandonableProducer& produ
 
 }  // namespace
 
-WriteResult WriteFileAtomically(const fs::path& path, const Producer& produce,
-                                SpecialFiles special) {
+WriteResult WriteFileAtomically(const fs::path& path, const Producer& produce, SpecialFiles special,
+                                std::optional<fs::perms> mode) {
   return WriteFileAtomicallyUnless(
       path,
       [&produce](const Writer& write) {
         produce(write);
         return true;
       },
-      special);
+      special, mode);
 }
 
 WriteResult WriteFileAtomicallyUnless(const fs::path& path, const AbandonableProducer& produce,
-                                      SpecialFiles special) {
+                                      SpecialFiles special, std::optional<fs::perms> mode) {
   WriteResult result;
   result.error = OutputPathProblem(path, special);
   if (!result.error.empty()) return result;
@@ -152,8 +153,8 @@ WriteResult WriteFileAtomicallyUnless(const fs::path& path, const AbandonablePro
   const fs::file_status status = fs::status(path, ec);
   if (fs::exists(status) && !fs::is_regular_file(status)) return WriteDirectly(path, produce);
 
-  std::optional<fs::perms> permissions;
-  if (fs::is_regular_file(status)) permissions = status.permissions();
+  std::optional<fs::perms> permissions = mode;
+  if (!permissions && fs::is_regular_file(status)) permissions = status.permissions();
   Temporary temporary;
   if (!CreateTemporaryBeside(path, permissions, temporary, result.error)) return result;
 
@@ -169,9 +170,9 @@ WriteResult WriteFileAtomicallyUnless(const fs::path& path, const AbandonablePro
 }
 
 WriteResult WriteFileAtomically(const fs::path& path, std::string_view content,
-                                SpecialFiles special) {
+                                SpecialFiles special, std::optional<fs::perms> mode) {
   return WriteFileAtomically(
-      path, [content](const auto& write) { write(content); }, special);
+      path, [content](const auto& write) { write(content); }, special, mode);
 }
 
 }  // namespace tovrik

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,14 +24,18 @@ struct WriteResult {
 // Before anything is made, `path` is checked (OutputPathProblem): a folder, a file this
 // user may not write or a read-only one is refused with the reason. A pipe or device is
 // refused too, unless `special` is kWriteInto: then it is written directly ("/dev/null", a
-// FIFO), since renaming would replace it. A replaced file keeps its permission bits. The
-// temporary file has a short name of its own (".tovrik-" and six characters) in the same
-// folder, so any name the folder allows can be written, and it is on the list of pending
-// temporaries (pending_temporaries.h) while it exists.
+// FIFO), since renaming would replace it. A replaced file keeps its permission bits, unless
+// `mode` is given: then the file gets exactly `mode` whatever the umask, and the temporary
+// is made with it, so that a secret written with 0600 is never readable by others, not even
+// while it is written over a file with wider bits. The temporary file has a short name of
+// its own (".tovrik-" and six characters) in the same folder, so any name the folder allows
+// can be written, and it is on the list of pending temporaries (pending_temporaries.h)
+// while it exists.
 WriteResult WriteFileAtomically(
     const std::filesystem::path& path,
     const std::function<void(const std::function<bool(std::string_view)>& write)>& produce,
-    SpecialFiles special = SpecialFiles::kRefuse);
+    SpecialFiles special = SpecialFiles::kRefuse,
+    std::optional<std::filesystem::perms> mode = std::nullopt);
 
 // The error of a write whose producer abandoned it.
 inline constexpr std::string_view kAbandonedError = "abandoned";
@@ -40,10 +45,12 @@ inline constexpr std::string_view kAbandonedError = "abandoned";
 WriteResult WriteFileAtomicallyUnless(
     const std::filesystem::path& path,
     const std::function<bool(const std::function<bool(std::string_view)>& write)>& produce,
-    SpecialFiles special = SpecialFiles::kRefuse);
+    SpecialFiles special = SpecialFiles::kRefuse,
+    std::optional<std::filesystem::perms> mode = std::nullopt);
 
 // The same for a text already in memory.
 WriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
-                                SpecialFiles special = SpecialFiles::kRefuse);
+                                SpecialFiles special = SpecialFiles::kRefuse,
+                                std::optional<std::filesystem::perms> mode = std::nullopt);
 
 }  // namespace tovrik

@@ -70,7 +70,8 @@ ConfFileText ReadConfFile(const fs::path& path) {
   return conf;
 }
 
-WriteResult UpdateConfFile(const fs::path& path, std::span<const ConfSetting> settings) {
+WriteResult UpdateConfFile(const fs::path& path, std::span<const ConfSetting> settings,
+                           std::optional<fs::perms> mode) {
   WriteResult result;
   if (path.empty()) {
     result.error = "could not be written: no file is named";
@@ -97,7 +98,8 @@ WriteResult UpdateConfFile(const fs::path& path, std::span<const ConfSetting> se
     result.error = "could not be written: its folder could not be made: " + ec.message();
     return result;
   }
-  result = WriteFileAtomically(file, UpdateConfText(before.text, settings));
+  result =
+      WriteFileAtomically(file, UpdateConfText(before.text, settings), SpecialFiles::kRefuse, mode);
   if (!result.ok) result.error = "could not be written: " + result.error;
   return result;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -32,8 +33,10 @@ ConfFileText ReadConfFile(const std::filesystem::path& path);
 // rewritten and the link stays. The file is replaced through a temporary one
 // (WriteFileAtomically): a pipe, device or folder of that name, a file longer than
 // kMaxConfBytes (its end would be lost) and one that cannot be read are left as they are,
-// and the error says why ("is longer than 64 KiB; it is left as it is").
-WriteResult UpdateConfFile(const std::filesystem::path& path,
-                           std::span<const ConfSetting> settings);
+// and the error says why ("is longer than 64 KiB; it is left as it is"). With `mode` the
+// file gets exactly those permission bits, never wider for a moment (a secret such as
+// SATNOGS_TOKEN goes in with 0600); without, a replaced file keeps its own.
+WriteResult UpdateConfFile(const std::filesystem::path& path, std::span<const ConfSetting> settings,
+                           std::optional<std::filesystem::perms> mode = std::nullopt);
 
 }  // namespace tovrik

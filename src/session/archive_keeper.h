@@ -53,6 +53,9 @@ class ArchiveKeeper : public QObject {
   ~ArchiveKeeper() override;  // the job in progress ends after its block, the rest is dropped
 
   const std::filesystem::path& file() const { return setup_.file; }
+  // Where the archive comes from and how it is opened, for others that write to it.
+  const ArchiveKeeperSetup& setup() const { return setup_; }
+  ArchiveOptions Options(bool create = true) const;
   // Our station's name for our logs and live sessions.
   const std::string& station() const { return station_; }
 
@@ -79,6 +82,10 @@ class ArchiveKeeper : public QObject {
   // the background; ledgerAnswered(id, ...) follows, false when the archive cannot tell.
   void AskLedger(quint64 id, const std::string& server, const std::string& body);
 
+  // Syncs to the team database soon, when there is one: beacons came into the archive
+  // otherwise than through the keeper (a download).
+  void Kick();
+
   // Waits until every job asked for so far is done (tests, benchmarks).
   void WaitUntilIdle();
 
@@ -96,9 +103,7 @@ class ArchiveKeeper : public QObject {
   void Run();
   // On the worker: the archive, opened when first needed; null when it cannot be (said once).
   Archive* WorkerArchive();
-  ArchiveOptions Options(bool create = true) const;
   void Say(const std::string& text);
-  void Kick();
 
   const ArchiveKeeperSetup setup_;
   const std::string station_;

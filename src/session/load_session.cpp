@@ -87,6 +87,20 @@ void LoadSession::OnArchiveRead(const std::shared_ptr<ArchiveReadOutcome>& outco
   emit loadFinished();
 }
 
+bool LoadSession::ShowLoad(LoadState state, const QString& file, const QString& status,
+                           const QString& detail) {
+  if (isLoading()) return false;
+  Disconnect();
+  BeginLoad({file}, LoadKind::kSatnogs);
+  kinds_.clear();  // in the archive already
+  store_ = std::move(state);
+  currentFile_ = file;
+  emit statusChanged(status, detail);
+  emit recordsReplaced();
+  emit loadFinished();
+  return true;
+}
+
 bool LoadSession::Load(const QStringList& paths, const QList<LoadKind>& kinds) {
   if (paths.isEmpty() || paths.size() != kinds.size() || isLoading()) return false;
   Disconnect();

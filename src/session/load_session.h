@@ -46,6 +46,9 @@ class LoadSession : public QObject {
   // True while a load runs (from files or from the archive): loads and exports do not start
   // then.
   bool isLoading() const;
+  // The folder of the live logs, where loads that are not files (from the archive, the
+  // SatNOGS DB) are named to be.
+  const QString& logFolder() const { return liveLogFolder_; }
   // The live session while one runs, else null.
   LiveSession* liveSession() const { return live_; }
   // Sharing of live beacons with a SiDS server, off until started.
@@ -68,6 +71,11 @@ class LoadSession : public QObject {
   // archived; a live session ends first. False, doing nothing, without an archive or while a
   // load runs.
   bool LoadArchive(const ArchiveRange& range);
+  // Shows `state`, a load made elsewhere (beacons downloaded into the archive), as a finished
+  // load of SatNOGS beacons named after `file`, with `status` for the status line; a live
+  // session ends first. False, doing nothing, while a load runs.
+  bool ShowLoad(LoadState state, const QString& file, const QString& status,
+                const QString& detail = {});
   // Ends whatever runs: the live session and a load (whose records are dropped).
   void StopAll();
 

@@ -35,6 +35,7 @@
 #include "window/main_menu.h"
 #include "window/plot/plot_over_time_window.h"
 #include "window/record_browser.h"
+#include "window/satnogs_download_command.h"
 #include "window/screenshot_command.h"
 #include "window/share_control.h"
 #include "window/station_strip.h"
@@ -134,6 +135,9 @@ Form1::Form1(std::unique_ptr<FileChooser> chooser, std::unique_ptr<TncAddressAsk
                                       *statusLine_);
   menu_ = std::make_unique<MainMenu>(menuBar());
   sharing_ = new ShareControl(session_->sharing(), *menu_, programFolder, this);
+  download_ = new SatnogsDownloadCommand(
+      *session_, ProgramConfFiles(ToFsPath(programFolder)), [this] { return MayEndLiveSession(); },
+      this);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   ConnectParts();
 
@@ -187,6 +191,8 @@ void Form1::ConnectParts() {
   connect(menu_->openSatnogsCsv, &QAction::triggered, this,
           [this] { StartLoad(LoadKind::kSatnogs); });
   connect(menu_->openArchive, &QAction::triggered, this, &Form1::OnOpenArchive);
+  connect(menu_->downloadSatnogs, &QAction::triggered, download_, &SatnogsDownloadCommand::Run);
+  connect(download_, &SatnogsDownloadCommand::said, statusLine_, &StatusLine::Show);
   connect(menu_->connectTnc, &QAction::triggered, this, &Form1::OnConnectTnc);
   connect(menu_->disconnectTnc, &QAction::triggered, session_, &LoadSession::Disconnect);
   connect(menu_->exit, &QAction::triggered, this, &Form1::OnExit);
@@ -266,7 +272,7 @@ void Form1::OnRecordsReplaced() {
 
 void Form1::OnBusyChanged(bool busy) {
   for (QAction* action : {menu_->openKissLog, menu_->openSatnogsCsv, menu_->openArchive,
-                          menu_->writeCsvFile, menu_->writeReportFile}) {
+                          menu_->downloadSatnogs, menu_->writeCsvFile, menu_->writeReportFile}) {
     action->setEnabled(!busy);
   }
   screenshotButton_->setEnabled(!busy);

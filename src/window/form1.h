@@ -27,6 +27,7 @@ class ChartPanel;
 class LiveSession;
 class PlotOverTimeWindow;
 class RecordBrowser;
+class SatnogsDownloadCommand;
 class ScreenshotCommand;
 class ShareControl;
 class StationStrip;
@@ -92,6 +93,8 @@ class Form1 : public QMainWindow {
   // `withLive`) the live session from the remembered TNC. Sharing then sends what waits in
   // the spool at once, live session or not.
   void OfferToResume(bool withLive);
+  // "Download from SatNOGS DB...".
+  SatnogsDownloadCommand& satnogsDownload() const { return *download_; }
   // "Open from Archive..." asks for its range through `asker` from now on.
   void SetArchiveRangeAsker(std::unique_ptr<ArchiveRangeAsker> asker) {
     rangeAsker_ = std::move(asker);
@@ -137,6 +140,7 @@ class Form1 : public QMainWindow {
 
   std::unique_ptr<MainMenu> menu_;
   ShareControl* sharing_;
+  SatnogsDownloadCommand* download_;
   ScreenshotCommand* screenshot_;
   PlotOverTimeWindow* plotWindow_ = nullptr;  // made on first use
   BeaconPanel* beacon_;

@@ -26,6 +26,8 @@ MainMenu::MainMenu(QMenuBar* bar) {
   openSatnogsCsv = AddItem(file, "MnuOpenServerlog", QStringLiteral("Open &SatNOGS CSV"),
                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
   openArchive = AddItem(file, "MnuOpenArchive", QStringLiteral("Open from &Archive..."));
+  downloadSatnogs =
+      AddItem(file, "MnuDownloadSatnogs", QStringLiteral("Do&wnload from SatNOGS DB..."));
   file->addSeparator();
   connectTnc = AddItem(file, "MnuConnectTnc", QStringLiteral("Co&nnect to TNC..."));
   disconnectTnc = AddItem(file, "MnuDisconnect", QStringLiteral("&Disconnect"));

@@ -14,6 +14,8 @@ struct MainMenu {
   QAction* openKissLog;      // MenuFileOpen: "Open Kissfile"
   QAction* openSatnogsCsv;   // MnuOpenServerlog: "Open SatNOGS CSV"
   QAction* openArchive;      // MnuOpenArchive: "Open from Archive...", a range of the archive
+  QAction* downloadSatnogs;  // MnuDownloadSatnogs: "Download from SatNOGS DB...", into the
+                             // archive, then shown as a load
   QAction* connectTnc;       // MnuConnectTnc: "Connect to TNC...", starts a live session
   QAction* disconnectTnc;    // MnuDisconnect: "Disconnect", ends it
   QAction* shareLive;        // MnuShareLive: "Share Live Beacons with SatNOGS", a check item

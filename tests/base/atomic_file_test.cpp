@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "base/pending_temporaries.h"
 #include "support/as_nobody.h"
 #include "support/fixtures.h"
@@ -116,6 +118,50 @@ TEST(WriteFileAtomically, AReplacedFileKeepsItsPermissionBits) {
     ASSERT_TRUE(WriteFileAtomically(file, "new").ok);
     EXPECT_EQ(fs::status(file).permissions(), mode);
     EXPECT_EQ(testing::ReadFile(file), "new");
+  }
+}
+
+// A file written with a mode gets exactly that mode, whatever it replaces and whatever the
+// umask, and the temporary never has more: a token written with 0600 over a 0644 file was
+// readable by others while it was written, then kept the wider bits.
+TEST(WriteFileAtomically, AFileWrittenWithAModeGetsExactlyThatMode) {
+  struct Case {
+    const char* name;
+    std::optional<fs::perms> earlier;  // none: no earlier file
+    fs::perms mode;
+    mode_t umask;
+  };
+  const Case cases[] = {
+      {"new file", std::nullopt, fs::perms(0600), 022},
+      {"over a 644 file", fs::perms(0644), fs::perms(0600), 022},
+      {"over a 666 file, no umask", fs::perms(0666), fs::perms(0600), 0},
+      {"over a 600 file", fs::perms(0600), fs::perms(0600), 022},
+      {"640 under a strict umask", fs::perms(0644), fs::perms(0640), 077},
+  };
+  testing::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir.path() / "conf.ini";
+    fs::remove(file);
+    if (c.earlier) fs::permissions(dir.Write("conf.ini", "earlier"), *c.earlier);
+    const mode_t umaskBefore = ::umask(c.umask);
+    std::optional<fs::perms> whileWritten;
+    const WriteResult result = WriteFileAtomically(
+        file,
+        [&](const auto& write) {
+          write("SATNOGS_TOKEN=secret\n");
+          for (const auto& entry : fs::directory_iterator(dir.path())) {
+            if (entry.path() != file) whileWritten = entry.status().permissions();
+          }
+        },
+        SpecialFiles::kRefuse, c.mode);
+    ::umask(umaskBefore);
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(whileWritten.has_value());
+    EXPECT_EQ(*whileWritten & (fs::perms::group_all | fs::perms::others_all) & ~c.mode,
+              fs::perms::none);
+    EXPECT_EQ(fs::status(file).permissions(), c.mode);
+    EXPECT_EQ(testing::ReadFile(file), "SATNOGS_TOKEN=secret\n");
   }
 }
 

@@ -248,5 +248,37 @@ TEST(ConfFile, UpdateWritesAPlainFileAndFollowsALink) {
   }
 }
 
+// A setting written with a mode: the file the conf.ini names (a link followed) gets exactly
+// that mode and keeps its other lines; without a mode a replaced file keeps its own bits.
+TEST(ConfFile, UpdateWithAModeGivesTheFileExactlyThatMode) {
+  const ConfSetting settings[] = {{"SATNOGS_TOKEN", "0123456789abcdef3f9a"}};
+  const struct {
+    const char* name;
+    bool linked;
+    std::optional<fs::perms> mode;
+    fs::perms expected;
+  } cases[] = {
+      {"plain file", false, fs::perms(0600), fs::perms(0600)},
+      {"through a link", true, fs::perms(0600), fs::perms(0600)},
+      {"no mode keeps the file's", false, std::nullopt, fs::perms(0644)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path real = dir.Write("real.ini", "# mine\r\nNORAD=43880\r\n");
+    fs::permissions(real, fs::perms(0644));
+    fs::path conf = real;
+    if (c.linked) {
+      conf = dir / "conf.ini";
+      fs::create_symlink("real.ini", conf);
+    }
+    const WriteResult result = UpdateConfFile(conf, settings, c.mode);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(fs::status(real).permissions(), c.expected);
+    EXPECT_EQ(fs::is_symlink(conf), c.linked);
+    EXPECT_EQ(ReadFile(real), "# mine\r\nNORAD=43880\r\nSATNOGS_TOKEN=0123456789abcdef3f9a\r\n");
+  }
+}
+
 }  // namespace
 }  // namespace tovrik
