@@ -108,8 +108,9 @@ benchRate() {  # the best bytes per second of benchmark $1 (by processor time), 
 benchTime() {  # the best milliseconds of benchmark $1
   benchBest "BM_$1"
 }
-benchRatio() {  # best time of benchmark $1 over that of $2
-  awk -v a="$(benchBest "$1")" -v b="$(benchBest "$2")" 'BEGIN { printf "%.2f", a / b }'
+benchRatio() {  # best time of $1 over that of $2, unrounded: microseconds print as 0.00 ms
+  awk -F, -v a="\"$1\"" -v b="\"$2\"" '$1 == a && (x == "" || $4 < x) { x = $4 }
+    $1 == b && (y == "" || $4 < y) { y = $4 } END { printf "%.2f", x / y }' "$work/bench.csv"
 }
 
 # Peak memory: a load of 1,000,000 beacons against the same program on an empty file.
