@@ -86,15 +86,15 @@ decodeNames=(BM_MemchrFloor BM_KissDecode BM_SatnogsDecode)
 windowNames=(BM_ChannelSwitch/12000 BM_ChannelSwitch/200000 BM_BarToggle/12000
   BM_BarToggle/200000 BM_LoadUntilChartDrawn/12000 BM_LoadUntilChartDrawn/200000
   BM_ScrollStep/12000 BM_ScrollStep/200000)
-plotNames=(BM_ZoomStep/1000000 BM_ZoomStep/5000000 BM_PanStep/1000000 BM_PanStep/5000000
+plotNames=(BM_ZoomStep/1000000/0 BM_ZoomStep/5000000/0 BM_PanStep/1000000/0 BM_PanStep/5000000/0
   BM_RangeStatistics/5000000/0 BM_RangeStatistics/5000000/1)
 for ((round = 0; round < rounds; ++round)); do
   benchRound "$build/bench/tovrik_decode_bench" "${decodeNames[@]}"
   benchRound "$bin/tovrik_window_bench" "${windowNames[@]}"
   benchRound "$bin/tovrik_plot_bench" "${plotNames[@]}"
 done
-# Opening the plot window takes seconds at five million beacons: three runs of its own.
-QT_QPA_PLATFORM=offscreen "$bin/tovrik_plot_bench" --benchmark_filter='^BM_OpenWindow/' \
+# Opening the plot window takes seconds at five million beacons: runs of its own.
+QT_QPA_PLATFORM=offscreen "$bin/tovrik_plot_bench" --benchmark_filter='^BM_OpenWindow/[0-9]*/0/' \
   --benchmark_format=csv 2> /dev/null | grep '^"BM_' >> "$work/bench.csv"
 # Processor time: on a shared machine the wall clock also counts the other programs' turns.
 benchBest() {  # the best processor time of benchmark $1, in its unit (ms)
@@ -108,8 +108,9 @@ benchRate() {  # the best bytes per second of benchmark $1 (by processor time), 
 benchTime() {  # the best milliseconds of benchmark $1
   benchBest "BM_$1"
 }
-benchRatio() {  # best time of benchmark $1 over that of $2
-  awk -v a="$(benchBest "$1")" -v b="$(benchBest "$2")" 'BEGIN { printf "%.2f", a / b }'
+benchRatio() {  # best time of $1 over that of $2, unrounded: microseconds print as 0.00 ms
+  awk -F, -v a="\"$1\"" -v b="\"$2\"" '$1 == a && (x == "" || $4 < x) { x = $4 }
+    $1 == b && (y == "" || $4 < y) { y = $4 } END { printf "%.2f", x / y }' "$work/bench.csv"
 }
 
 # Peak memory: a load of 1,000,000 beacons against the same program on an empty file.
@@ -141,9 +142,9 @@ echo "| in memory: SatNOGS export into the store, against the floor | $(benchRat
 echo "| \`--unique\` against a plain run, 2,000,000 beacons | $(ratio "$(mean unique2m)" "$(mean plain2m)")x | at most 2x |"
 echo "| main window: channel switch, 200,000 against 12,000 records | $(benchRatio BM_ChannelSwitch/200000 BM_ChannelSwitch/12000)x | at most 3x |"
 echo "| main window: \"B\" toggle, 200,000 against 12,000 records | $(benchRatio BM_BarToggle/200000 BM_BarToggle/12000)x | at most 3x |"
-echo "| plot over time: zoom step, 5,000,000 beacons | $(benchBest BM_ZoomStep/5000000) ms | at most 20 ms |"
-echo "| plot over time: pan step, 5,000,000 beacons | $(benchBest BM_PanStep/5000000) ms | at most 20 ms |"
-echo "| plot over time: opening, 5,000,000 beacons | $(benchBest BM_OpenWindow/5000000/iterations:3) ms | under 1,000 ms |"
+echo "| plot over time: zoom step, 5,000,000 beacons | $(benchBest BM_ZoomStep/5000000/0) ms | at most 20 ms |"
+echo "| plot over time: pan step, 5,000,000 beacons | $(benchBest BM_PanStep/5000000/0) ms | at most 20 ms |"
+echo "| plot over time: opening, 5,000,000 beacons | $(benchBest BM_OpenWindow/5000000/0/iterations:5) ms | under 1,000 ms |"
 echo "| statistics of a range of 5,000,000 points: scan against block summaries | $(benchRatio BM_RangeStatistics/5000000/0 BM_RangeStatistics/5000000/1)x | |"
 echo "| peak memory of a plain decode, 100 MiB SatNOGS export / KISS log | $loadedCsv kB / $loadedKiss kB | under 8,000 kB |"
 echo
@@ -174,9 +175,9 @@ done
 echo
 echo "| plot over time | 1,000,000 beacons | 5,000,000 beacons |"
 echo "|---|---|---|"
-echo "| opening | $(benchBest BM_OpenWindow/1000000/iterations:3) ms | $(benchBest BM_OpenWindow/5000000/iterations:3) ms |"
-echo "| zoom step | $(benchBest BM_ZoomStep/1000000) ms | $(benchBest BM_ZoomStep/5000000) ms |"
-echo "| pan step | $(benchBest BM_PanStep/1000000) ms | $(benchBest BM_PanStep/5000000) ms |"
+echo "| opening | $(benchBest BM_OpenWindow/1000000/0/iterations:5) ms | $(benchBest BM_OpenWindow/5000000/0/iterations:5) ms |"
+echo "| zoom step | $(benchBest BM_ZoomStep/1000000/0) ms | $(benchBest BM_ZoomStep/5000000/0) ms |"
+echo "| pan step | $(benchBest BM_PanStep/1000000/0) ms | $(benchBest BM_PanStep/5000000/0) ms |"
 echo
 echo "Peer: $(ratio "$(mean peer)" "$(mean kiss)")x the time of tovrik-decode on the same log" \
   "(its parsing alone, without starting node: ${peerSeconds} s);" \

@@ -2,8 +2,10 @@
 #include "window/channel_chart.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "base/number_format.h"
 #include "decoding/channels.h"
@@ -23,6 +25,28 @@ constexpr int kLabelGapPixels = 12;  // between two category labels
 constexpr double kValueMarginShare = 0.05;
 constexpr double kHitSlopPixels = 2;   // beside a bar that still counts as on it
 constexpr double kPointHitPixels = 6;  // from a point of the line
+
+// The value of every raw byte of `channel`: one conversion per byte value, not per record.
+std::array<double, 256> ChannelTable(std::size_t channel) {
+  std::array<double, 256> table{};
+  for (std::size_t raw = 0; raw < table.size(); ++raw) {
+    table[raw] = ConvertChannel(channel, static_cast<std::uint8_t>(raw));
+  }
+  return table;
+}
+
+// The points of `from` into `to`, which is left holding them alone; `from` is emptied.
+template <typename From, typename To>
+void MovePoints(QCPDataContainer<From>& from, QCPDataContainer<To>& to) {
+  QVector<To> points;
+  points.reserve(from.size());
+  for (auto it = from.constBegin(); it != from.constEnd(); ++it) {
+    points.append(To(it->key, it->value));
+  }
+  from.clear();
+  to.clear();
+  to.add(points, true);
+}
 
 static_assert(CategoryText::kMaxLength >= TelemetryRecord::kMaxRxTimeLength,
               "a category keeps its record's whole receive time");
@@ -102,6 +126,8 @@ void ChannelChart::Redraw(const LoadState& state, int channel, ChartStyle style)
 
 void ChannelChart::DrawSeries(const LoadState& state, int channel, ChartStyle style,
                               bool newCategories) {
+  const int shownChannel = channel_;
+  const ChartStyle shownStyle = style_;
   style_ = style;
   channel_ = std::clamp(channel, 0, int{kChannelCount} - 1);
   const bool asBars = style == ChartStyle::kBars;
@@ -109,15 +135,30 @@ void ChannelChart::DrawSeries(const LoadState& state, int channel, ChartStyle st
   line_->setVisible(!asBars);
   bars_->setPen(QPen(kSeriesPen, kBarPenWidth));
   line_->setPen(QPen(kSeriesFill, kLinePenWidth));
-  bars_->data()->clear();
-  line_->data()->clear();
   if (newCategories) {
     ticker_->ClearTexts();
     ticker_->ReserveTexts(state.Records.size());
+    bars_->data()->clear();
+    line_->data()->clear();
   }
-  lowest_ = 0;
-  highest_ = 0;
-  TakeRange(state, 0, newCategories);
+  if (!newCategories && channel_ == shownChannel) {
+    // The same values in the other style: the points move over, the records are not read.
+    if (style_ != shownStyle) {
+      if (asBars) {
+        MovePoints(*line_->data(), *bars_->data());
+      } else {
+        MovePoints(*bars_->data(), *line_->data());
+      }
+    }
+  } else {
+    if (style_ != shownStyle) {  // the shown series' points are of no use to the other
+      bars_->data()->clear();
+      line_->data()->clear();
+    }
+    lowest_ = 0;
+    highest_ = 0;
+    TakeRange(state, 0, newCategories);
+  }
   SetAxes(true);
   PlaceMarker();
   replot(rpQueuedReplot);
@@ -156,29 +197,46 @@ void ChannelChart::PlaceMarker() {
   markPoint_->addData(key, value);
 }
 
-// Records [first, end) of `state` onto the end of the shown series, and of the category axis
-// with `newCategories`.
+// Records [first, end) of `state` into the shown series, and onto the end of the category
+// axis with `newCategories`. Points the series holds already (a redraw of the same records
+// in another channel) take their new values in place; keys stay 1, 2, ...
 void ChannelChart::TakeRange(const LoadState& state, std::size_t first, bool newCategories) {
   const RecordStore& records = state.Records;
+  const std::array<double, 256> table = ChannelTable(static_cast<std::size_t>(channel_));
   const auto index = static_cast<std::size_t>(channel_);
-  const auto added = static_cast<qsizetype>(records.size() - first);
-  QVector<double> keys(added);
-  QVector<double> values(added);
-  for (std::size_t i = first; i < records.size(); ++i) {
-    const double value = records[i].Values[index];
-    const auto at = static_cast<qsizetype>(i - first);
-    keys[at] = static_cast<double>(i + 1);
-    values[at] = value;
-    lowest_ = std::min(lowest_, value);
-    highest_ = std::max(highest_, value);
+  double lowest = lowest_;
+  double highest = highest_;
+  const auto fill = [&](auto& points) {
+    using Point = std::remove_reference_t<decltype(*points.begin())>;
+    const std::size_t held = std::min(static_cast<std::size_t>(points.size()), records.size());
+    auto point = points.begin() + static_cast<qsizetype>(std::min(first, held));
+    std::size_t i = first;
+    for (; i < held; ++i, ++point) {
+      const double value = table[records[i].Values.raw[index]];
+      point->value = value;
+      lowest = std::min(lowest, value);
+      highest = std::max(highest, value);
+    }
+    if (i == records.size()) return;
+    QVector<Point> added;
+    added.reserve(static_cast<qsizetype>(records.size() - i));
+    for (; i < records.size(); ++i) {
+      const double value = table[records[i].Values.raw[index]];
+      added.append(Point(static_cast<double>(i + 1), value));
+      lowest = std::min(lowest, value);
+      highest = std::max(highest, value);
+    }
+    points.add(added, true);
+  };
+  if (style_ == ChartStyle::kBars) {
+    fill(*bars_->data());
+  } else {
+    fill(*line_->data());
   }
+  lowest_ = lowest;
+  highest_ = highest;
   if (newCategories) {
     for (std::size_t i = first; i < records.size(); ++i) ticker_->AppendText(records[i].RxTime());
-  }
-  if (style_ == ChartStyle::kBars) {
-    bars_->addData(keys, values, true);
-  } else {
-    line_->addData(keys, values, true);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace tovrik {
@@ -10,11 +11,15 @@ namespace tovrik {
 BarSeries::Columns BarSeries::PixelColumns() const {
   const QCPAxis* keyAxis = mKeyAxis.data();
   if (keyAxis == nullptr) return {};
-  const double left = keyAxis->coordToPixel(keyAxis->range().lower);
-  const double right = keyAxis->coordToPixel(keyAxis->range().upper);
+  const QCPRange range = keyAxis->range();
+  const double left = keyAxis->coordToPixel(range.lower);
+  const double right = keyAxis->coordToPixel(range.upper);
   Columns columns;
   columns.first = std::min(left, right);
   columns.count = static_cast<int>(std::ceil(std::abs(right - left))) + 1;
+  columns.lower = range.lower;
+  columns.offset = left - columns.first;
+  columns.pixelsPerKey = range.size() > 0 ? (right - left) / range.size() : 0;
   QCPBarsDataContainer::const_iterator begin;
   QCPBarsDataContainer::const_iterator end;
   getVisibleDataBounds(begin, end);
@@ -22,11 +27,8 @@ BarSeries::Columns BarSeries::PixelColumns() const {
   return columns;
 }
 
-int BarSeries::ColumnOf(double key, const Columns& columns) const {
-  return static_cast<int>(std::clamp(std::floor(mKeyAxis->coordToPixel(key) - columns.first), 0.0,
-                                     columns.count - 1.0));
-}
-
+// Dense: the lowest and highest value of each column's bars, in plot coordinates, then one
+// line per column from the base to the farther of them; only those ends become pixels.
 void BarSeries::draw(QCPPainter* painter) {
   QCPAxis* keyAxis = mKeyAxis.data();
   QCPAxis* valueAxis = mValueAxis.data();
@@ -39,23 +41,24 @@ void BarSeries::draw(QCPPainter* painter) {
   QCPBarsDataContainer::const_iterator begin;
   QCPBarsDataContainer::const_iterator end;
   getVisibleDataBounds(begin, end);
-  const double first = layout.first;
   const auto columns = static_cast<std::size_t>(layout.count);
-  const double base = valueAxis->coordToPixel(baseValue());
-  std::vector<double> top(columns, base);
-  std::vector<double> bottom(columns, base);
+  std::vector<double> lowest(columns, std::numeric_limits<double>::infinity());
+  std::vector<double> highest(columns, -std::numeric_limits<double>::infinity());
   for (auto it = begin; it != end; ++it) {
     const auto column = static_cast<std::size_t>(ColumnOf(it->key, layout));
-    const double value = valueAxis->coordToPixel(it->value);
-    top[column] = std::min(top[column], value);
-    bottom[column] = std::max(bottom[column], value);
+    lowest[column] = std::min(lowest[column], it->value);
+    highest[column] = std::max(highest[column], it->value);
   }
+  const double base = baseValue();
   QVector<QLineF> lines;
   lines.reserve(static_cast<qsizetype>(columns));
-  for (std::size_t column = 0; column < top.size(); ++column) {
-    if (top[column] == bottom[column]) continue;  // no bar, or only bars of the base value
-    const double x = first + static_cast<double>(column) + 0.5;
-    lines.append(QLineF(x, top[column], x, bottom[column]));
+  for (std::size_t column = 0; column < columns; ++column) {
+    if (lowest[column] > highest[column]) continue;  // no bar
+    const double from = valueAxis->coordToPixel(std::min(base, lowest[column]));
+    const double to = valueAxis->coordToPixel(std::max(base, highest[column]));
+    if (from == to) continue;  // only bars of the base value
+    const double x = layout.first + static_cast<double>(column) + 0.5;
+    lines.append(QLineF(x, std::min(from, to), x, std::max(from, to)));
   }
   applyDefaultAntialiasingHint(painter);
   painter->setPen(mPen);
