@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 # Bottom first; rooms of one rank know nothing of each other.
 declare -A rank=(
   [base]=0 [config]=1 [net]=1 [decoding]=2 [export]=3 [share]=4 [archive]=5
-  [session]=6 [tools]=6 [layout]=7 [about]=8 [window/qcp]=8 [window/plot]=9 [window]=10 [app]=11
+  [session]=6 [tools]=6 [layout]=7 [about]=8 [window/dialog]=8 [window/qcp]=8 [window/plot]=9 [window]=10 [app]=11
 )
 
 room_of() {  # the room of a path below src/ (or tools/), its longest ranked prefix
