@@ -88,7 +88,8 @@ void StackedTimePlot::Decimate() {
   }
   for (Trace& trace : traces_) {
     const ValueLimits& limits = limits_[trace.channel];
-    QVector<double> yellowKeys, yellowValues, redKeys, redValues;
+    // The points out of limits of all parts, kept in time order as each part adds its own.
+    QVector<QCPGraphData> yellow, red;
     bool sparse = true;
     for (std::size_t s = 0; s < sources.size(); ++s) {
       PlotPoints points = DecimateColumns(sources[s]->times(), sources[s]->raw(trace.channel),
@@ -97,24 +98,27 @@ void StackedTimePlot::Decimate() {
       sparse = sparse && points.everyPoint &&
                columns[s].shown.size() * kSparsePixelsPerPoint <= static_cast<std::size_t>(width);
       if (!limits.empty()) {
+        const qsizetype yellowBefore = yellow.size();
+        const qsizetype redBefore = red.size();
         for (qsizetype i = 0; i < points.keys.size(); ++i) {
           const double value = points.values[i];
           if (std::isnan(value)) continue;
           const LimitBand band = BandOf(limits, value);
           if (band == LimitBand::kYellow) {
-            yellowKeys.append(points.keys[i]);
-            yellowValues.append(value);
+            yellow.append(QCPGraphData(points.keys[i], value));
           } else if (band == LimitBand::kRed) {
-            redKeys.append(points.keys[i]);
-            redValues.append(value);
+            red.append(QCPGraphData(points.keys[i], value));
           }
         }
+        std::inplace_merge(yellow.begin(), yellow.begin() + yellowBefore, yellow.end(),
+                           qcpLessThanSortKey<QCPGraphData>);
+        std::inplace_merge(red.begin(), red.begin() + redBefore, red.end(),
+                           qcpLessThanSortKey<QCPGraphData>);
       }
       trace.graphs[s]->setData(points.keys, points.values, true);
     }
-    const bool sorted = sources.size() == 1;
-    trace.yellow->setData(yellowKeys, yellowValues, sorted);
-    trace.red->setData(redKeys, redValues, sorted);
+    trace.yellow->data()->set(yellow, true);
+    trace.red->data()->set(red, true);
     ApplyStyle(trace, sparse);
   }
   decimatedWidth_ = width;
