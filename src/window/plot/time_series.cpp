@@ -12,6 +12,12 @@ bool Shown(std::span<const std::uint8_t> kept, std::size_t index) {
   return kept.empty() || (index < kept.size() && kept[index] != 0);
 }
 
+// Room for `size` elements, growing by doubling: a live session appends a few at a time.
+template <class T>
+void MakeRoom(std::vector<T>& vector, std::size_t size) {
+  if (size > vector.capacity()) vector.reserve(std::max(size, 2 * vector.capacity()));
+}
+
 }  // namespace
 
 bool ImplausibleObcTime(const TelemetryRecord& record) noexcept {
@@ -48,8 +54,8 @@ void TimeSeries::Clear() {
 // set; appended, not first zeroed: a load of millions of beacons is written once.
 void TimeSeries::TakeValues(std::span<const TelemetryRecord> records, std::size_t start) {
   const std::size_t total = times_.size();
-  stations_.reserve(total);
-  for (auto& raw : raw_) raw.reserve(total);
+  MakeRoom(stations_, total);
+  for (auto& raw : raw_) MakeRoom(raw, total);
   for (std::size_t point = start; point < total; ++point) {
     const TelemetryRecord& record = records[records_[point]];
     stations_.push_back(record.Station());
@@ -71,8 +77,8 @@ bool TimeSeries::Append(std::span<const TelemetryRecord> records, std::size_t fi
   const std::size_t end = std::min<std::size_t>(records.size(), UINT32_MAX);
   const std::size_t start = times_.size();
   const std::size_t most = start + (end > first ? end - first : 0);
-  times_.reserve(most);
-  records_.reserve(most);
+  MakeRoom(times_, most);
+  MakeRoom(records_, most);
   std::size_t leftOff = 0;
   std::size_t implausible = 0;
   for (std::size_t index = first; index < end; ++index) {
