@@ -15,6 +15,7 @@
 #include "archive/archive_import.h"
 #include "archive/archive_load.h"
 #include "archive/store/sqlite_archive.h"
+#include "bench_beacons.h"
 
 namespace tovrik {
 namespace {
@@ -41,15 +42,6 @@ BenchFolder& Folder() {
   return folder;
 }
 
-// Beacon `i`: its on-board time and values differ from every other's.
-std::array<std::uint8_t, 46> Beacon(std::uint32_t i) {
-  std::array<std::uint8_t, 46> frame = {0x86, 0xA2, 0x40, 0x40, 0x40, 0x40, 0x60, 0xA8,
-                                        0x9E, 0xAC, 0xA4, 0x92, 0x96, 0x61, 0x03, 0xF0};
-  for (int b = 0; b < 4; ++b) frame[32 + b] = static_cast<std::uint8_t>((i * 20) >> (8 * b));
-  for (int c = 0; c < 7; ++c) frame[36 + c] = static_cast<std::uint8_t>(i * (c + 3));
-  return frame;
-}
-
 // A KISS log of kBeacons beacons, each after a time frame of its own second.
 const fs::path& KissLog() {
   static const fs::path file = [] {
@@ -67,16 +59,7 @@ const fs::path& KissLog() {
       frame.assign("\xC0\x00", 2);
       frame += time;
       frame += '\xC0';
-      frame += "\xC0";
-      frame += '\0';
-      for (std::uint8_t b : Beacon(i)) {
-        if (b == 0xC0 || b == 0xDB) {
-          frame += '\xDB';
-          frame += static_cast<char>(b == 0xC0 ? 0xDC : 0xDD);
-        } else {
-          frame += static_cast<char>(b);
-        }
-      }
+      bench::AppendKissBeacon(frame, i);  // on-board time and values differ from every other's
       frame += '\xC0';
       out << frame;
     }

@@ -3,11 +3,11 @@
 // floor for any KISS reader) and the CSV formatting of the decoded store.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench_beacons.h"
 #include "decoding/duplicates.h"
 #include "decoding/kiss_reader.h"
 #include "decoding/satnogs_csv_reader.h"
@@ -18,39 +18,13 @@ namespace {
 
 constexpr std::size_t kTargetBytes = 100u << 20;
 
-// Filled in place: growing a vector byte by byte here made g++ warn of a copy out of bounds.
-std::array<std::uint8_t, 46> Beacon(std::uint32_t i) {
-  std::array<std::uint8_t, 46> frame = {0x86, 0xA2, 0x40, 0x40, 0x40, 0x40, 0x60, 0xA8,
-                                        0x9E, 0xAC, 0xA4, 0x92, 0x96, 0x61, 0x03, 0xF0};
-  for (int b = 0; b < 4; ++b) frame[32 + b] = static_cast<std::uint8_t>((i * 20) >> (8 * b));
-  for (int c = 0; c < 7; ++c) frame[36 + c] = static_cast<std::uint8_t>(i * (c + 3));
-  return frame;
-}
-
 // Beacons, each with a time frame before every tenth; escapes where the bytes need them.
 const std::vector<std::uint8_t>& KissLog() {
   static const std::vector<std::uint8_t> log = [] {
     std::vector<std::uint8_t> out;
     out.reserve(kTargetBytes + 4096);
-    for (std::uint32_t i = 0; out.size() < kTargetBytes; ++i) {
-      if (i % 10 == 0) {
-        const std::string time =
-            "\x00"
-            "2024-03-10 09:53:03";
-        out.push_back(0xC0);
-        out.insert(out.end(), time.begin(), time.begin() + 20);
-      }
-      out.push_back(0xC0);
-      out.push_back(0x00);
-      for (std::uint8_t b : Beacon(i)) {
-        if (b == 0xC0 || b == 0xDB) {
-          out.push_back(0xDB);
-          out.push_back(b == 0xC0 ? 0xDC : 0xDD);
-        } else {
-          out.push_back(b);
-        }
-      }
-    }
+    for (std::uint32_t i = 0; out.size() < kTargetBytes; ++i)
+      bench::AppendKissBeaconWithTimes(out, i);
     out.push_back(0xC0);
     return out;
   }();
@@ -59,17 +33,9 @@ const std::vector<std::uint8_t>& KissLog() {
 
 const std::string& SatnogsExport() {
   static const std::string text = [] {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(kTargetBytes + 4096);
-    for (std::uint32_t i = 0; out.size() < kTargetBytes; ++i) {
-      out += "2024-03-10 09:53:03|";
-      for (std::uint8_t b : Beacon(i)) {
-        out += kDigits[b >> 4];
-        out += kDigits[b & 15];
-      }
-      out += (i % 2 != 0) ? "||Station-1\r\n" : "\r\n";
-    }
+    for (std::uint32_t i = 0; out.size() < kTargetBytes; ++i) bench::AppendSatnogsLine(out, i);
     return out;
   }();
   return text;

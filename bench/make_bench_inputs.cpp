@@ -4,52 +4,15 @@
 //   make_bench_inputs satnogs FILE MEBIBYTES a SatNOGS export of at least that size
 // The KISS logs have a time frame before every tenth beacon and escapes where the bytes
 // need them, as the decoding benchmark's inputs do.
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-namespace {
+#include "bench_beacons.h"
 
-// Beacon i: CQ -> SAT1-0 style addresses, on-board time 20 s a beacon, varying channels.
-std::array<std::uint8_t, 46> Beacon(std::uint32_t i) {
-  std::array<std::uint8_t, 46> frame = {0x86, 0xA2, 0x40, 0x40, 0x40, 0x40, 0x60, 0xA8,
-                                        0x9E, 0xAC, 0xA4, 0x92, 0x96, 0x61, 0x03, 0xF0};
-  for (int b = 0; b < 4; ++b) frame[32 + b] = static_cast<std::uint8_t>((i * 20) >> (8 * b));
-  for (int c = 0; c < 7; ++c) frame[36 + c] = static_cast<std::uint8_t>(i * (c + 3));
-  return frame;
-}
-
-void AppendKissBeacon(std::string& out, std::uint32_t i) {
-  if (i % 10 == 0) {
-    out += '\xC0';
-    out += '\0';
-    out += "2024-03-10 09:53:03";
-  }
-  out += '\xC0';
-  out += '\0';
-  for (std::uint8_t b : Beacon(i)) {
-    if (b == 0xC0 || b == 0xDB) {
-      out += '\xDB';
-      out += b == 0xC0 ? '\xDC' : '\xDD';
-    } else {
-      out += static_cast<char>(b);
-    }
-  }
-}
-
-void AppendSatnogsLine(std::string& out, std::uint32_t i) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  out += "2024-03-10 09:53:03|";
-  for (std::uint8_t b : Beacon(i)) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-  }
-  out += (i % 2 != 0) ? "||Station-1\r\n" : "\r\n";
-}
-
-}  // namespace
+using tovrik::bench::AppendKissBeaconWithTimes;
+using tovrik::bench::AppendSatnogsLine;
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -71,7 +34,7 @@ int main(int argc, char** argv) {
     if (kind == "satnogs") {
       AppendSatnogsLine(buffer, i);
     } else {
-      AppendKissBeacon(buffer, i);
+      AppendKissBeaconWithTimes(buffer, i);
     }
     if (buffer.size() >= (1u << 20) || (!byCount && written + buffer.size() >= bytes)) {
       std::fwrite(buffer.data(), 1, buffer.size(), file);

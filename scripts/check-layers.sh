@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.."
 # Bottom first; rooms of one rank know nothing of each other.
 declare -A rank=(
   [base]=0 [config]=1 [net]=1 [decoding]=2 [export]=3 [share]=4 [archive]=5
-  [download]=6
-  [session]=7 [tools]=7 [layout]=8 [about]=9 [window/qcp]=9 [window/plot]=10 [window]=11 [app]=12
+  [download]=6 [session]=7 [tools]=7 [layout]=8 [about]=9 [window/dialog]=9 [window/qcp]=9
+  [window/plot]=10 [window]=11 [app]=12
 )
 
 room_of() {  # the room of a path below src/ (or tools/), its longest ranked prefix

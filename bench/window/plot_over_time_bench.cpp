@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "offscreen_main.h"
 #include "plot_bench_data.h"
 #include "window/plot/plot_over_time_window.h"
 #include "window/plot/range_statistics.h"
@@ -174,12 +175,4 @@ BENCHMARK(BM_RangeStatistics)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return tovrik::bench::RunWindowBenchmarks(argc, argv); }

@@ -22,6 +22,7 @@
 
 #include <qcustomplot.h>
 
+#include "offscreen_main.h"
 #include "window/file_chooser.h"
 #include "window/form1.h"
 
@@ -176,12 +177,4 @@ BENCHMARK(BM_ScrollStep)->Arg(kSmallLoad)->Arg(kBigLoad)->Unit(benchmark::kMilli
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return tovrik::bench::RunWindowBenchmarks(argc, argv); }

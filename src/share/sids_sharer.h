@@ -152,6 +152,8 @@ class SidsSharer {
   // What an adopted spool held for this server and for others.
   struct ReadSpool;
 
+  // "1 beacon", "2 beacons": for the messages.
+  static std::string Beacons(std::uint64_t count);
   void Run();
   void AdoptLeftovers();
   std::optional<ReadSpool> ReadLeftover(const std::filesystem::path& path);

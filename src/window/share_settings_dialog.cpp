@@ -1,7 +1,6 @@
 // The sharing settings dialog: see share_settings_dialog.h.
 #include "window/share_settings_dialog.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +12,7 @@
 #include "config/conf_file.h"
 #include "session/fs_path.h"
 #include "window/controls.h"
+#include "window/dialog/checked_dialog.h"
 
 namespace tovrik {
 namespace {
@@ -88,22 +88,11 @@ ShareSettingsDialog::ShareSettingsDialog(ConfFiles files, const ShareSettings& c
   missing_ = new QLabel;
   missing_->setObjectName(QStringLiteral("missingText"));
   missing_->setWordWrap(true);
-  error_ = new QLabel;
-  error_->setObjectName(QStringLiteral("errorText"));
-  error_->setWordWrap(true);
-  error_->setStyleSheet(QStringLiteral("color: #b00000"));
-  error_->hide();
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    if (Save()) accept();
-  });
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(missing_);
-  layout->addWidget(error_);
-  layout->addWidget(buttons);
+  error_ = AddCheckedEnding(*this, *layout, QDialogButtonBox::Save, [this] { return Save(); });
   for (QLineEdit* edit : {url_, norad_, callsign_, latitude_, longitude_, satCallsign_}) {
     connect(edit, &QLineEdit::textChanged, this, &ShareSettingsDialog::ShowMissing);
   }
@@ -144,8 +133,7 @@ bool ShareSettingsDialog::Save() {
       errors.append(FromFsPath(files_.user) + u' ' + QString::fromLocal8Bit(written.error.c_str()));
     }
   }
-  error_->setText(errors.join(u'\n'));
-  error_->setVisible(!errors.isEmpty());
+  ShowErrors(*error_, errors.join(u'\n'));
   if (!errors.isEmpty()) return false;
   settings_ = settings;
   emit settingsSaved(settings_);

@@ -34,6 +34,20 @@ std::int64_t Ms(const char* isoUtc) {
   return QDateTime::fromString(QString::fromLatin1(isoUtc), Qt::ISODate).toMSecsSinceEpoch();
 }
 
+// An archive kept for the window's session in `file`, by default one in the data folder; the
+// own call sign DL1ABC.
+ArchiveKeeper* KeepArchive(WindowUnderTest& w, std::filesystem::path file = {}) {
+  ArchiveKeeperSetup setup;
+  setup.provider = testing::LinkedProvider();
+  setup.file = file.empty()
+                   ? std::filesystem::path(w.dataFolder.path().toStdString()) / "archive.sqlite"
+                   : std::move(file);
+  setup.settings.callsign = "DL1ABC";
+  auto* keeper = new ArchiveKeeper(std::move(setup));
+  w.form->session().EnableArchive(keeper);
+  return keeper;
+}
+
 // Answers with the real dialog, on "everything"; saves its picture when
 // TOVRIK_TEST_SCREENSHOTS names a folder, for a person to look at.
 class EverythingAsker : public ArchiveRangeAsker {
@@ -55,12 +69,7 @@ class EverythingAsker : public ArchiveRangeAsker {
 
 TEST(ArchiveWindow, OpenFromArchiveShowsEveryLoadAndLiveSessionAsOneLoad) {
   WindowUnderTest w;
-  ArchiveKeeperSetup setup;
-  setup.provider = testing::LinkedProvider();
-  setup.file = std::filesystem::path(w.dataFolder.path().toStdString()) / "archive.sqlite";
-  setup.settings.callsign = "DL1ABC";
-  auto* keeper = new ArchiveKeeper(std::move(setup));
-  w.form->session().EnableArchive(keeper);
+  ArchiveKeeper* keeper = KeepArchive(w);
   auto asker = std::make_unique<EverythingAsker>();
   EverythingAsker* everything = asker.get();
   w.form->SetArchiveRangeAsker(std::move(asker));
@@ -106,11 +115,7 @@ TEST(ArchiveWindow, AnUnusableArchiveIsSaidOnceAndLoadsGoOn) {
       std::filesystem::path(w.dataFolder.path().toStdString()) / "archive.sqlite";
   const std::string garbage(5000, 'x');
   std::ofstream(file, std::ios::binary) << garbage;
-  ArchiveKeeperSetup setup;
-  setup.provider = testing::LinkedProvider();
-  setup.file = file;
-  auto* keeper = new ArchiveKeeper(std::move(setup));
-  w.form->session().EnableArchive(keeper);
+  ArchiveKeeper* keeper = KeepArchive(w, file);
   QSignalSpy said(keeper, &ArchiveKeeper::message);
 
   ASSERT_TRUE(w.Load(LoadKind::kKiss, {kExamples + "/pass1.kss"}));
@@ -133,12 +138,7 @@ TEST(ArchiveWindow, AnUnusableArchiveIsSaidOnceAndLoadsGoOn) {
 // window notes each answer in the archive's ledger, and asks it off the window's thread.
 TEST(ShareLedgerWindow, ABeaconTheServerAcceptedIsNotSentAgain) {
   WindowUnderTest w;
-  ArchiveKeeperSetup setup;
-  setup.provider = testing::LinkedProvider();
-  setup.file = std::filesystem::path(w.dataFolder.path().toStdString()) / "archive.sqlite";
-  setup.settings.callsign = "DL1ABC";
-  auto* keeper = new ArchiveKeeper(std::move(setup));
-  w.form->session().EnableArchive(keeper);
+  ArchiveKeeper* keeper = KeepArchive(w);
   testing::SidsTestServer server(testing::Station(), [](const testing::SidsRequest&, int) {
     return testing::SidsAction::kAccept;
   });

@@ -1,7 +1,6 @@
 // The "Limits..." dialog: see limits_dialog.h.
 #include "window/plot/limits_dialog.h"
 
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +9,7 @@
 
 #include "config/conf_file.h"
 #include "session/fs_path.h"
+#include "window/dialog/checked_dialog.h"
 #include "window/plot/plot_texts.h"
 
 namespace tovrik {
@@ -53,21 +53,10 @@ LimitsDialog::LimitsDialog(ConfFiles files, const ChannelLimits& current, QWidge
                              "%1 as LIMITS_ keys.")
                               .arg(FromFsPath(files_.user)));
   hint->setWordWrap(true);
-  error_ = new QLabel;
-  error_->setObjectName(QStringLiteral("errorText"));
-  error_->setWordWrap(true);
-  error_->setStyleSheet(QStringLiteral("color: #b00000"));
-  error_->hide();
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    if (Save()) accept();
-  });
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
   layout->addWidget(hint);
-  layout->addWidget(error_);
-  layout->addWidget(buttons);
+  error_ = AddCheckedEnding(*this, *layout, QDialogButtonBox::Save, [this] { return Save(); });
 }
 
 bool LimitsDialog::Save() {
@@ -97,8 +86,7 @@ bool LimitsDialog::Save() {
       }
     }
   }
-  error_->setText(errors.join(u'\n'));
-  error_->setVisible(!errors.isEmpty());
+  ShowErrors(*error_, errors.join(u'\n'));
   if (!errors.isEmpty()) return false;
   limits_ = limits;
   emit limitsSaved(limits_);

@@ -56,6 +56,18 @@ ByteBlocks::Block BlockOf(std::span<const std::uint8_t> bytes) {
   return {summary.lowest, summary.highest, static_cast<std::uint32_t>(summary.sum)};
 }
 
+ByteBlocks::Below BelowOf(std::span<const std::uint8_t> bytes) {
+  std::array<std::uint16_t, 256> counts{};
+  for (const std::uint8_t b : bytes) ++counts[b];
+  ByteBlocks::Below below{};
+  std::uint16_t running = 0;
+  for (std::size_t v = 0; v < below.size(); ++v) {
+    below[v] = running;
+    running = static_cast<std::uint16_t>(running + counts[v]);
+  }
+  return below;
+}
+
 constexpr std::size_t kBlock = ByteBlocks::kBlockSize;
 
 }  // namespace
@@ -71,13 +83,18 @@ void ByteBlocks::Extend(std::span<const std::uint8_t> raw) {
     return;
   }
   blocks_.resize(size_ / kBlock);  // a partial last block is summarised again
-  for (std::size_t at = blocks_.size() * kBlock; at < raw.size(); at += kBlock)
-    blocks_.push_back(BlockOf(raw.subspan(at, std::min(kBlock, raw.size() - at))));
+  below_.resize(blocks_.size());
+  for (std::size_t at = blocks_.size() * kBlock; at < raw.size(); at += kBlock) {
+    const std::span<const std::uint8_t> block = raw.subspan(at, std::min(kBlock, raw.size() - at));
+    blocks_.push_back(BlockOf(block));
+    below_.push_back(BelowOf(block));
+  }
   size_ = raw.size();
 }
 
 void ByteBlocks::Clear() {
   blocks_.clear();
+  below_.clear();
   size_ = 0;
 }
 
@@ -132,7 +149,10 @@ RangeStatistics StatisticsOf(std::span<const double> times, std::span<const std:
       stats.outOfLimits += kBlock;
       continue;
     }
-    stats.outOfLimits += CountOutside(raw.subspan((firstBlock + b) * kBlock, kBlock), limits);
+    // Straddling a limit: those below the first byte within and those above the last.
+    const ByteBlocks::Below& below = blocks.below()[firstBlock + b];
+    stats.outOfLimits += below[limits.first];
+    if (limits.last < 255) stats.outOfLimits += kBlock - below[limits.last + 1];
   }
   stats.lowest = ConvertChannel(channel, summary.lowest);
   stats.lowestPoint = firstOf(summary.lowest, [&](const ByteBlocks::Block& block) {

@@ -2,6 +2,7 @@
 // highest value with where they first occur, the mean, and how many are out of limits.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,9 +22,9 @@ struct RangeStatistics {
   std::size_t outOfLimits = 0;  // points outside the channel's limits
 };
 
-// Summaries of a channel's raw bytes in blocks of kBlockSize points (lowest, highest and
-// sum of each), so that the statistics of a range read a few summaries and scan only its two
-// ends. Kept beside the bytes as they grow.
+// Summaries of a channel's raw bytes in blocks of kBlockSize points (lowest, highest, sum and
+// how many lie below each byte value), so that the statistics of a range read a few summaries and
+// scan only its two ends. Kept beside the bytes as they grow.
 class ByteBlocks {
  public:
   static constexpr std::size_t kBlockSize = 4096;
@@ -33,6 +34,9 @@ class ByteBlocks {
     std::uint8_t highest = 0;
     std::uint32_t sum = 0;
   };
+  // below[v]: how many of a block's bytes are less than v; for a range's beacons out of
+  // limits without a scan of the blocks that straddle a limit.
+  using Below = std::array<std::uint16_t, 256>;
 
   // Summarises `raw` from its first byte.
   void Build(std::span<const std::uint8_t> raw);
@@ -43,9 +47,11 @@ class ByteBlocks {
   // The bytes summarised so far.
   std::size_t size() const { return size_; }
   std::span<const Block> blocks() const { return blocks_; }
+  std::span<const Below> below() const { return below_; }
 
  private:
   std::vector<Block> blocks_;  // the last one may be partial
+  std::vector<Below> below_;   // one per block
   std::size_t size_ = 0;
 };
 

@@ -12,6 +12,12 @@ bool Shown(std::span<const std::uint8_t> kept, std::size_t index) {
   return kept.empty() || (index < kept.size() && kept[index] != 0);
 }
 
+// Room for `size` elements, growing by doubling: a live session appends a few at a time.
+template <class T>
+void MakeRoom(std::vector<T>& vector, std::size_t size) {
+  if (size > vector.capacity()) vector.reserve(std::max(size, 2 * vector.capacity()));
+}
+
 }  // namespace
 
 bool ImplausibleObcTime(const TelemetryRecord& record) noexcept {
@@ -44,21 +50,16 @@ void TimeSeries::Clear() {
   implausible_ = 0;
 }
 
-void TimeSeries::Take(std::span<const TelemetryRecord> records,
-                      std::span<const std::pair<double, std::uint32_t>> points) {
-  const std::size_t start = times_.size();
-  const std::size_t total = start + points.size();
-  times_.resize(total);
-  records_.resize(total);
-  stations_.resize(total);
-  for (auto& raw : raw_) raw.resize(total);
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const auto [time, index] = points[i];
-    times_[start + i] = time;
-    records_[start + i] = index;
-    stations_[start + i] = records[index].Station();
-    const auto& raw = records[index].Values.raw;
-    for (std::size_t c = 0; c < kChannelCount; ++c) raw_[c][start + i] = raw[c];
+// The stations and channel bytes of the points from `start` on, whose times and records are
+// set; appended, not first zeroed: a load of millions of beacons is written once.
+void TimeSeries::TakeValues(std::span<const TelemetryRecord> records, std::size_t start) {
+  const std::size_t total = times_.size();
+  MakeRoom(stations_, total);
+  for (auto& raw : raw_) MakeRoom(raw, total);
+  for (std::size_t point = start; point < total; ++point) {
+    const TelemetryRecord& record = records[records_[point]];
+    stations_.push_back(record.Station());
+    for (std::size_t c = 0; c < kChannelCount; ++c) raw_[c].push_back(record.Values.raw[c]);
   }
   for (std::size_t c = 0; c < kChannelCount; ++c) blocks_[c].Extend(raw_[c]);
 }
@@ -74,26 +75,40 @@ bool TimeSeries::Append(std::span<const TelemetryRecord> records, std::size_t fi
                         std::span<const std::uint8_t> kept) {
   // Record indices are held in 32 bits; a store never comes near that.
   const std::size_t end = std::min<std::size_t>(records.size(), UINT32_MAX);
-  std::vector<std::pair<double, std::uint32_t>> points;
-  points.reserve(end > first ? end - first : 0);
+  const std::size_t start = times_.size();
+  const std::size_t most = start + (end > first ? end - first : 0);
+  MakeRoom(times_, most);
+  MakeRoom(records_, most);
   std::size_t leftOff = 0;
   std::size_t implausible = 0;
   for (std::size_t index = first; index < end; ++index) {
     if (!Shown(kept, index)) continue;
     if (const std::optional<double> time = TimeOf(records[index], axis_)) {
-      points.emplace_back(*time, static_cast<std::uint32_t>(index));
+      times_.push_back(*time);
+      records_.push_back(static_cast<std::uint32_t>(index));
     } else {
       ++leftOff;
       if (axis_ == TimeAxis::kOnBoard && ImplausibleObcTime(records[index])) ++implausible;
     }
   }
-  if (!points.empty() && !times_.empty() &&
-      std::min_element(points.begin(), points.end())->first < times_.back()) {
+  const auto added = std::span(times_).subspan(start);
+  if (!added.empty() && start > 0 &&
+      *std::min_element(added.begin(), added.end()) < times_[start - 1]) {
+    times_.resize(start);
+    records_.resize(start);
     return false;
   }
   // Loads are mostly in time order already, SatNOGS exports and mixed loads not always.
-  if (!std::is_sorted(points.begin(), points.end())) std::sort(points.begin(), points.end());
-  Take(records, points);
+  if (!std::is_sorted(added.begin(), added.end())) {
+    std::vector<std::pair<double, std::uint32_t>> points(added.size());
+    for (std::size_t i = 0; i < added.size(); ++i) points[i] = {added[i], records_[start + i]};
+    std::sort(points.begin(), points.end());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      times_[start + i] = points[i].first;
+      records_[start + i] = points[i].second;
+    }
+  }
+  TakeValues(records, start);
   leftOff_ += leftOff;
   implausible_ += implausible;
   return true;

@@ -80,8 +80,7 @@ class TimeSeries {
   std::vector<TimeSeries> Split(std::span<const std::size_t> partOf, std::size_t parts) const;
 
  private:
-  void Take(std::span<const TelemetryRecord> records,
-            std::span<const std::pair<double, std::uint32_t>> points);
+  void TakeValues(std::span<const TelemetryRecord> records, std::size_t start);
 
   TimeAxis axis_ = TimeAxis::kReceive;
   std::vector<double> times_;

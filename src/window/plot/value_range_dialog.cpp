@@ -2,12 +2,13 @@
 #include "window/plot/value_range_dialog.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <cmath>
+
+#include "window/dialog/checked_dialog.h"
 
 namespace tovrik {
 namespace {
@@ -34,9 +35,6 @@ ValueRangeDialog::ValueRangeDialog(const QString& title, const ValueRangeChoice&
   automatic_ = new QCheckBox(tr("Auto: scaled to the beacons in view"));
   automatic_->setObjectName(QStringLiteral("rangeAuto"));
   automatic_->setChecked(current.automatic);
-  error_ = new QLabel;
-  error_->setStyleSheet(QStringLiteral("color: #b00000"));
-  error_->hide();
   const auto follow = [this] {
     from_->setEnabled(!automatic_->isChecked());
     to_->setEnabled(!automatic_->isChecked());
@@ -46,16 +44,11 @@ ValueRangeDialog::ValueRangeDialog(const QString& title, const ValueRangeChoice&
   auto* form = new QFormLayout;
   form->addRow(tr("From:"), from_);
   form->addRow(tr("To:"), to_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    if (Choice()) accept();
-  });
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(automatic_);
-  layout->addWidget(error_);
-  layout->addWidget(buttons);
+  error_ = AddCheckedEnding(*this, *layout, QDialogButtonBox::Ok,
+                            [this] { return Choice().has_value(); });
 }
 
 std::optional<ValueRangeChoice> ValueRangeDialog::Choice() {
@@ -70,8 +63,7 @@ std::optional<ValueRangeChoice> ValueRangeDialog::Choice() {
     } else if (!(*from < *to)) {
       error = tr("From lies below To.");
     }
-    error_->setText(error);
-    error_->setVisible(!error.isEmpty());
+    ShowErrors(*error_, error);
     if (!error.isEmpty()) return std::nullopt;
     choice.from = *from;
     choice.to = *to;

@@ -40,16 +40,15 @@ QRectF ClippedGraph::CutRect() const {
 // NaN breaks, 2: separate pairs), each cut to the clip rect.
 void ClippedGraph::DrawSegments(QCPPainter* painter, const QVector<QPointF>& points,
                                 int stride) const {
+  applyDefaultAntialiasingHint(painter);
+  painter->setBrush(Qt::NoBrush);
   const QRectF rect = CutRect();
   QVector<QLineF> segments;
   segments.reserve(points.size());
-  for (qsizetype i = 0; i + 1 < points.size(); i += stride) {
-    if (const std::optional<QLineF> part = ClipSegment(QLineF(points[i], points[i + 1]), rect)) {
-      segments.append(*part);
-    }
-  }
-  applyDefaultAntialiasingHint(painter);
-  painter->setBrush(Qt::NoBrush);
+  const auto add = [&](const QLineF& segment) {
+    if (const std::optional<QLineF> part = ClipSegment(segment, rect)) segments.append(*part);
+  };
+  for (qsizetype i = 0; i + 1 < points.size(); i += stride) add(QLineF(points[i], points[i + 1]));
   painter->drawLines(segments);
 }
 
@@ -76,7 +75,38 @@ void ClippedGraph::drawScatterPlot(QCPPainter* painter, const QVector<QPointF>& 
   for (const QPointF& point : scatters) {
     if (rect.contains(point)) inside.append(point);
   }
+  if (style.shape() == QCPScatterStyle::ssDot) {
+    DrawDots(painter, inside, style);
+    return;
+  }
   QCPGraph::drawScatterPlot(painter, inside, style);
+}
+
+// The zero-length strokes QCPScatterStyle draws for a dot, one by one, here in one call: a
+// dense plot has tens of thousands. Unsmoothed on a raster (QCPPainter rounds such lines to
+// whole pixels) a dot on the same pixel as the one before adds nothing, unless the pen is
+// translucent.
+void ClippedGraph::DrawDots(QCPPainter* painter, const QVector<QPointF>& dots,
+                            const QCPScatterStyle& style) const {
+  applyScattersAntialiasingHint(painter);
+  style.applyTo(painter, mPen);
+  constexpr double kDotLength = 0.0001;  // as QCPScatterStyle draws ssDot
+  if (painter->antialiasing() || painter->modes().testFlag(QCPPainter::pmVectorized)) {
+    QVector<QLineF> lines;
+    lines.reserve(dots.size());
+    for (const QPointF& dot : dots) lines.append(QLineF(dot, dot + QPointF(kDotLength, 0)));
+    painter->drawLines(lines);
+    return;
+  }
+  const bool opaque = painter->pen().color().alpha() == 255;
+  QVector<QLine> lines;
+  lines.reserve(dots.size());
+  for (const QPointF& dot : dots) {
+    const QLine line = QLineF(dot, dot + QPointF(kDotLength, 0)).toLine();
+    if (opaque && !lines.isEmpty() && lines.back() == line) continue;
+    lines.append(line);
+  }
+  painter->drawLines(lines);
 }
 
 }  // namespace tovrik

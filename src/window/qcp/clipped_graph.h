@@ -1,7 +1,8 @@
 // A graph that keeps its own strokes inside its axis rect instead of relying on the painter's
 // clipping, which the SVG export (QSvgGenerator) does not carry out: lines and bars are cut
 // at the rect's edges, points outside it are left out. Each segment of a line is stroked on
-// its own: a wide pen on one long polyline that crosses itself costs far more.
+// its own: a wide pen on one long polyline that crosses itself costs far more. Dots, which
+// dense plots draw by the thousand, are drawn in one call.
 #pragma once
 
 #include <qcustomplot.h>
@@ -30,6 +31,8 @@ class ClippedGraph : public QCPGraph {
  private:
   QRectF CutRect() const;
   void DrawSegments(QCPPainter* painter, const QVector<QPointF>& points, int stride) const;
+  void DrawDots(QCPPainter* painter, const QVector<QPointF>& dots,
+                const QCPScatterStyle& style) const;
 
   double cutMargin_ = 0;
 };

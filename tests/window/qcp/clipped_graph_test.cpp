@@ -1,4 +1,5 @@
-// The clipped graph: segments cut to the axis rect, and what a cut margin leaves on screen.
+// The clipped graph: segments cut to the axis rect, what a cut margin leaves on screen, and
+// dots drawn in one call as QCustomPlot draws them one by one.
 #include "window/qcp/clipped_graph.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,46 @@ TEST(ClippedGraph, AMarginOfThePensWidthDrawsTheUncutLineOnScreen) {
   const QImage uncut = draw(1e6);
   EXPECT_EQ(draw(2), uncut);
   EXPECT_NE(draw(0), uncut) << "the fixture shows no stroke cut at the edge";
+}
+
+// Dots are drawn in one call, those on the pixel of the one before left out: the picture is
+// the one QCustomPlot draws dot by dot, in every way the plots draw them.
+TEST(ClippedGraph, DrawsDotsAsQCustomPlotDoes) {
+  const struct {
+    const char* name;
+    QPen scatterPen;  // none: the graph's
+    bool antialiased;
+  } cases[] = {
+      {"the graph's pen, a pixel", QPen(Qt::NoPen), false},
+      {"a thick dot", QPen(QColor(200, 160, 0), 4), false},
+      {"a translucent thick dot", QPen(QColor(200, 0, 0, 120), 4), false},
+      {"smoothed", QPen(QColor(200, 0, 0), 3), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto draw = [&](bool clipped) {
+      QCustomPlot plot;
+      plot.resize(200, 150);
+      QCPGraph* graph =
+          clipped ? new ClippedGraph(plot.xAxis, plot.yAxis) : new QCPGraph(plot.xAxis, plot.yAxis);
+      graph->setPen(QPen(Qt::blue));
+      graph->setLineStyle(QCPGraph::lsNone);
+      graph->setScatterStyle(
+          c.scatterPen.style() == Qt::NoPen
+              ? QCPScatterStyle(QCPScatterStyle::ssDot)
+              : QCPScatterStyle(QCPScatterStyle::ssDot, c.scatterPen, Qt::NoBrush, 4));
+      graph->setAdaptiveSampling(false);
+      graph->setAntialiasedScatters(c.antialiased);
+      // Many dots to a pixel column, some on the same pixel, some a fraction apart.
+      for (int i = 0; i < 3000; ++i) {
+        graph->addData(i * 0.01, std::round(std::sin(i * 0.05) * 40) / 4 + (i % 7) * 0.013);
+      }
+      plot.xAxis->setRange(0, 30);
+      plot.yAxis->setRange(-12, 12);
+      return plot.toPixmap(200, 150).toImage();
+    };
+    EXPECT_EQ(draw(true), draw(false));
+  }
 }
 
 }  // namespace
