@@ -181,10 +181,23 @@ TEST_F(SatnogsDownloadTest, ACancelledRunIsFinishedByTheNextAndAQuietRunAsksOnce
   EXPECT_EQ(ArchivedRows(file_).size(), 75u);
 
   server.SetScript({});
+  const std::size_t beforeRerun = server.requests().size();
   const SatnogsDownloadResult rerun = Download(server, std::nullopt, std::nullopt);
   EXPECT_EQ(rerun.end, SatnogsDownloadEnd::kDone) << rerun.message;
   EXPECT_EQ(rerun.totals.newBeacons, 125);
   EXPECT_EQ(ArchivedRows(file_), Expected(frames));
+  // The gap first, from 30 days back to the oldest frame reached (frame 125), in 6 pages;
+  // then the one empty page of what came after the cancelled run's end.
+  const auto asked = server.requests();
+  ASSERT_EQ(asked.size(), beforeRerun + 7);
+  const auto field = [&](std::size_t i, const char* name) {
+    return ParseUtcArgument(asked[beforeRerun + i].fields.at(name)).value_or(-1);
+  };
+  EXPECT_EQ(field(0, "end"), frames[125].ms / 1000 * 1000);
+  EXPECT_LT(field(0, "start"), now_ - 29 * 24 * 3600'000LL);
+  EXPECT_EQ(field(6, "start"), field(0, "start") + kFirstDownloadDays * 24 * 3600'000LL);
+  EXPECT_GE(field(6, "end"), field(6, "start"));
+  EXPECT_FALSE(asked[beforeRerun + 6].fields.contains("cursor"));
   {
     const auto archive = testing::OpenTestArchive(file_);
     ArchiveError error;
@@ -193,10 +206,10 @@ TEST_F(SatnogsDownloadTest, ACancelledRunIsFinishedByTheNextAndAQuietRunAsksOnce
     EXPECT_GE(*until, now_);
   }
 
-  const std::size_t asked = server.requests().size();
+  const std::size_t beforeQuiet = server.requests().size();
   const SatnogsDownloadResult quiet = Download(server, std::nullopt, std::nullopt);
   EXPECT_EQ(quiet.end, SatnogsDownloadEnd::kNoFrames) << quiet.message;
-  EXPECT_EQ(server.requests().size(), asked + 1);
+  EXPECT_EQ(server.requests().size(), beforeQuiet + 1);
   EXPECT_EQ(quiet.totals.newBeacons, 0);
 
   // Frames received since: only they are asked for and added.
