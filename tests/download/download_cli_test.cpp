@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/utc_argument.h"
 #include "base/utc_time.h"
 #include "download_fixtures.h"
 #include "support/temp_dirs.h"
@@ -107,30 +108,57 @@ TEST_F(DownloadCliTest, KilledMidwayARerunFinishesTheArchiveAndAQuietRunAsksOnce
   const auto frames = NumberedDbFrames(200, now_ - 5 * 24 * 3600'000LL);  // 8 pages
   SatnogsDbServer server(frames, kTestToken);
   WriteConf(server, true);
-  server.SetScript(
-      [](const DbRequest&, int index) { return index == 3 ? DbAction::kHold : DbAction::kAnswer; });
-  {
-    Program killed(home_, {"--download"}, "killed");
+  // Killed twice while a page is asked for: once in the first run's fourth page, once in
+  // the rerun's third, the second page of the gap the first left.
+  server.SetScript([](const DbRequest&, int index) {
+    return index == 3 || index == 6 ? DbAction::kHold : DbAction::kAnswer;
+  });
+  const auto killAt = [&](std::size_t requests, const std::string& name) {
+    Program killed(home_, {"--download"}, name);
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (server.requests().size() < 4 && std::chrono::steady_clock::now() < deadline) {
+    while (server.requests().size() < requests && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(10ms);
     }
-    ASSERT_EQ(server.requests().size(), 4u) << killed.err();
+    EXPECT_EQ(server.requests().size(), requests) << killed.err();
     EXPECT_EQ(killed.Kill(), -SIGKILL);
-    EXPECT_NE(killed.err().find("page 3: 75 frames, 75 new"), std::string::npos) << killed.err();
-  }
+    return killed.err();
+  };
+  const std::string first = killAt(4, "killed");
+  EXPECT_NE(first.find("page 3: 75 frames, 75 new"), std::string::npos) << first;
   EXPECT_EQ(ArchivedRows(Archive()).size(), 75u);  // three pages, each committed
+  const std::string second = killAt(7, "killed-again");
+  EXPECT_NE(second.find("page 2: 50 frames, 49 new"), std::string::npos) << second;
+  EXPECT_EQ(ArchivedRows(Archive()).size(), 124u);
+
+  // Each rerun asks for the gap below the oldest frame reached, then for what came after
+  // the first run's end.
+  const auto asked = server.requests();
+  const auto field = [&asked](std::size_t i, const char* name) {
+    return ParseUtcArgument(asked.at(i).fields.at(name)).value_or(-1);
+  };
+  const std::int64_t start = field(0, "start"), end = field(0, "end");
+  EXPECT_EQ(field(4, "start"), start);
+  EXPECT_EQ(field(4, "end"), frames[125].ms / 1000 * 1000);
 
   server.SetScript({});
   Program rerun(home_, {"--download"}, "rerun");
   ASSERT_EQ(rerun.Wait(), 0) << rerun.err();
   EXPECT_EQ(ArchivedRows(Archive()), Expected(frames));
-  EXPECT_NE(rerun.err().find("SatNOGS DB: 200 frames, 125 new"), std::string::npos) << rerun.err();
+  EXPECT_NE(rerun.err().find("SatNOGS DB: 77 frames, 76 new"), std::string::npos) << rerun.err();
+  const auto finished = server.requests();
+  ASSERT_EQ(finished.size(), asked.size() + 5);  // the gap's 4 pages, the new range's 1
+  const auto rerunField = [&finished](std::size_t i, const char* name) {
+    return ParseUtcArgument(finished.at(i).fields.at(name)).value_or(-1);
+  };
+  EXPECT_EQ(rerunField(asked.size(), "start"), start);
+  EXPECT_EQ(rerunField(asked.size(), "end"), frames[76].ms / 1000 * 1000);
+  EXPECT_EQ(rerunField(asked.size() + 4, "start"), end);
+  EXPECT_FALSE(finished.back().fields.contains("cursor"));
 
-  const std::size_t asked = server.requests().size();
   Program quiet(home_, {"--download"}, "quiet");
   ASSERT_EQ(quiet.Wait(), 0) << quiet.err();
-  EXPECT_EQ(server.requests().size(), asked + 1);
+  EXPECT_EQ(server.requests().size(), finished.size() + 1);
+  EXPECT_GE(ParseUtcArgument(server.requests().back().fields.at("start")).value_or(-1), end);
   EXPECT_NE(quiet.err().find("the SatNOGS DB has no frames of 43880 from "), std::string::npos)
       << quiet.err();
   EXPECT_EQ(ArchivedRows(Archive()), Expected(frames));
