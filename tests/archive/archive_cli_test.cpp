@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "archive_fixtures.h"
-#include "program_run.h"
+#include "support/program_run.h"
 #include "share/loopback_tnc.h"
 #include "support/temp_dirs.h"
 

@@ -1,92 +1,33 @@
 // tovrik-decode --download, the real program with its modules against a SatNOGS DB of the
 // test's own: killed with SIGKILL midway, a rerun gives the archive an uninterrupted run
 // gives, and a run with nothing new asks once; the token is in none of its output.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/utc_argument.h"
 #include "base/utc_time.h"
 #include "download_fixtures.h"
+#include "support/program_run.h"
 #include "support/temp_dirs.h"
-
-extern char** environ;
 
 namespace tovrik {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 using testing::ArchivedRows;
 using testing::DbAction;
 using testing::DbRequest;
 using testing::Expected;
 using testing::kTestToken;
 using testing::NumberedDbFrames;
+using testing::Program;
 using testing::ReadFile;
 using testing::SatnogsDbServer;
 using testing::TempDir;
-
-// The program in a home of the test's own, with `conf` as the user's conf.ini.
-class Program {
- public:
-  Program(const TempDir& home, const std::vector<std::string>& args, const std::string& name,
-          const std::vector<std::string>& moreEnv = {})
-      : out_(home / (name + ".out")), err_(home / (name + ".err")) {
-    std::vector<std::string> env{"XDG_CONFIG_HOME=" + (home / "cfg").string(),
-                                 "XDG_DATA_HOME=" + (home / "data").string(),
-                                 "HOME=" + home.path().string()};
-    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string_view entry(*e);
-      if (!entry.starts_with("XDG_") && !entry.starts_with("HOME=") &&
-          !entry.starts_with("TOVRIK_SATNOGS_TOKEN=")) {
-        env.emplace_back(entry);
-      }
-    }
-    std::vector<char*> argv{const_cast<char*>(TOVRIK_DECODE_BINARY)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    EXPECT_EQ(::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Program() {
-    if (pid_ > 0) Kill();
-  }
-  int Wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  }
-  int Kill() {
-    ::kill(pid_, SIGKILL);
-    return Wait();
-  }
-  std::string out() const { return ReadFile(out_); }
-  std::string err() const { return ReadFile(err_); }
-
- private:
-  fs::path out_, err_;
-  pid_t pid_ = -1;
-};
 
 class DownloadCliTest : public ::testing::Test {
  protected:
@@ -115,12 +56,9 @@ TEST_F(DownloadCliTest, KilledMidwayARerunFinishesTheArchiveAndAQuietRunAsksOnce
   });
   const auto killAt = [&](std::size_t requests, const std::string& name) {
     Program killed(home_, {"--download"}, name);
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (server.requests().size() < requests && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(10ms);
-    }
+    testing::WaitFor([&] { return server.requests().size() >= requests; });
     EXPECT_EQ(server.requests().size(), requests) << killed.err();
-    EXPECT_EQ(killed.Kill(), -SIGKILL);
+    EXPECT_EQ(killed.Signal(SIGKILL), -SIGKILL);
     return killed.err();
   };
   const std::string first = killAt(4, "killed");

@@ -36,7 +36,11 @@ class Program {
     env.insert(env.end(), moreEnv.begin(), moreEnv.end());
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string_view entry(*e);
-      if (!entry.starts_with("XDG_") && !entry.starts_with("HOME=")) env.emplace_back(entry);
+      // The user's own SatNOGS DB token is none of the test's business.
+      if (!entry.starts_with("XDG_") && !entry.starts_with("HOME=") &&
+          !entry.starts_with("TOVRIK_SATNOGS_TOKEN=")) {
+        env.emplace_back(entry);
+      }
     }
     std::vector<char*> argv{const_cast<char*>(TOVRIK_DECODE_BINARY)};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
