@@ -10,15 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "support/temp_dirs.h"
+#include "support/wait_for.h"
 
 extern char** environ;
 
@@ -81,17 +79,6 @@ class Program {
   std::filesystem::path out_, err_;
   pid_t pid_ = -1;
 };
-
-// Waits until `done`, `bound` at most; false when that passed.
-inline bool WaitFor(const std::function<bool()>& done,
-                    std::chrono::seconds bound = std::chrono::seconds(60)) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 // The lines of a run's standard error that do not start with the program's name, the pointer
 // to the help after a usage error excepted.
