@@ -105,6 +105,22 @@ std::optional<std::int64_t> LastDownloadedUntil(Archive& archive, ArchiveError& 
   return ms;
 }
 
+std::optional<PartialDownload> LastPartialDownload(Archive& archive, ArchiveError& error) {
+  const auto note = archive.Note(kDownloadPartialNote, error);
+  if (!note || note->empty()) return std::nullopt;
+  PartialDownload partial;
+  const char* at = note->data();
+  const char* const end = note->data() + note->size();
+  for (std::int64_t* field : {&partial.startMs, &partial.endMs, &partial.oldestMs}) {
+    while (at != end && *at == ' ') ++at;
+    const auto [past, ec] = std::from_chars(at, end, *field);
+    if (ec != std::errc()) return std::nullopt;
+    at = past;
+  }
+  if (at != end || partial.oldestMs > partial.endMs) return std::nullopt;
+  return partial;
+}
+
 // What asking for one page gave: the page and the next one's URL, or the end of the run.
 struct SatnogsDownload::Fetched {
   std::optional<SatnogsDownloadEnd> end;  // set when the run ends here
@@ -216,39 +232,36 @@ SatnogsDownload::Fetched SatnogsDownload::Fetch(const std::string& url,
   }
 }
 
-SatnogsDownloadResult SatnogsDownload::Run(const Progress& onProgress) {
-  SatnogsDownloadResult result;
+// One range asked of the DB. Without a start given, its progress is noted page by page: the
+// archive then holds [oldest reached, `noteEnd`] of [`noteStart`, `noteEnd`].
+struct SatnogsDownload::Range {
+  std::int64_t fromMs = 0, toMs = 0;
+  std::int64_t noteStart = 0, noteEnd = 0;
+  bool noted = false;
+  std::optional<std::int64_t> doneUntil;  // as the archive had it
+  bool mayFinish = true;  // false after a range left undone: its gap must stay noted
+};
+
+bool SatnogsDownload::FetchRange(const Range& range,
+                                 std::vector<std::pair<std::int64_t, std::string>>& fresh,
+                                 SatnogsDownloadResult& result) {
   SatnogsDownloadProgress& totals = result.totals;
-  const std::int64_t now = UnixMillisecondsNow();
   ArchiveError error;
-  const auto failed = [&result](std::string message) -> SatnogsDownloadResult {
+  const auto failed = [&result](std::string message) {
     result.end = SatnogsDownloadEnd::kFailed;
     result.message = std::move(message);
-    return std::move(result);
+    return false;
   };
-
-  const auto doneUntil = LastDownloadedUntil(archive_, error);
-  if (error) return failed(error.text);
-  totals.toMs = request_.untilMs.value_or(now);
-  totals.fromMs = request_.sinceMs ? *request_.sinceMs
-                  : doneUntil      ? *doneUntil
-                                   : totals.toMs - kFirstDownloadDays * 24 * 3600 * 1000;
-  const std::string range = " from " + RangeText(totals.fromMs) + " to " + RangeText(totals.toMs);
-  if (totals.fromMs > totals.toMs) {
-    result.end = SatnogsDownloadEnd::kNoFrames;
-    result.message = "nothing to download" + range + ": the start is after the end";
-    return result;
-  }
-
   std::string dbUrl = request_.dbUrl;
   while (!dbUrl.empty() && dbUrl.back() == '/') dbUrl.pop_back();
   std::string url = dbUrl + "/api/telemetry/?satellite=" + std::to_string(request_.norad) +
-                    "&start=" + FormatIsoMilliseconds(totals.fromMs) +
-                    "&end=" + FormatIsoMilliseconds(totals.toMs);
+                    "&start=" + FormatIsoMilliseconds(range.fromMs) +
+                    "&end=" + FormatIsoMilliseconds(range.toMs);
   const std::string host = HostOf(dbUrl);
 
-  std::vector<std::pair<std::int64_t, std::string>> fresh;  // the new beacons' export lines
-  bool whole = true;                                        // every page of the range was read
+  bool whole = true;  // every page of the range so far was read
+  bool done = false;
+  std::optional<std::int64_t> oldest;  // of this range
   while (!url.empty()) {
     Fetched fetched = Fetch(url, totals);
     if (fetched.end) {
@@ -301,24 +314,31 @@ SatnogsDownloadResult SatnogsDownload::Run(const Progress& onProgress) {
       if (!writer->Add(row)) return failed(writer->error().text);
       if (writer->added() > before) fresh.emplace_back(row.rxMs, std::move(line));
     }
-    // Pages come newest first: the range is done once its oldest page is in.
-    if (next.empty() && whole && result.message.empty()) {
-      const std::int64_t until = std::max(totals.toMs, doneUntil.value_or(totals.toMs));
-      if (!writer->SetNote(kDownloadedUntilNote, std::to_string(until))) {
-        return failed(writer->error().text);
-      }
+    for (const SatnogsPageFrame& frame : page.frames) {
+      oldest = std::min(oldest.value_or(frame.timestampMs), frame.timestampMs);
+      totals.reachedMs = std::min(totals.reachedMs.value_or(frame.timestampMs), frame.timestampMs);
     }
-    if (!writer->Commit()) return failed(writer->error().text);
+    // Pages come newest first: the range is done once its oldest page is in. Until then the
+    // archive holds its newest part, noted with the page, so that a rerun asks for the gap.
+    bool noted = true;
+    if (range.mayFinish && next.empty() && whole && result.message.empty()) {
+      done = true;
+      const std::int64_t until = std::max(range.noteEnd, range.doneUntil.value_or(range.noteEnd));
+      noted = writer->SetNote(kDownloadedUntilNote, std::to_string(until)) &&
+              (!range.noted || writer->SetNote(kDownloadPartialNote, ""));
+    } else if (range.mayFinish && range.noted && whole && oldest) {
+      noted = writer->SetNote(kDownloadPartialNote, std::to_string(range.noteStart) + " " +
+                                                        std::to_string(range.noteEnd) + " " +
+                                                        std::to_string(*oldest));
+    }
+    if (!noted || !writer->Commit()) return failed(writer->error().text);
 
     if (page.wellFormed) {  // a bad page's objects are not known
       totals.frames += page.objects;
       totals.skipped += page.skipped;
     }
     totals.newBeacons += static_cast<std::int64_t>(writer->added());
-    for (const SatnogsPageFrame& frame : page.frames) {
-      totals.reachedMs = std::min(totals.reachedMs.value_or(frame.timestampMs), frame.timestampMs);
-    }
-    if (onProgress) onProgress(totals);
+    if (onProgress_) onProgress_(totals);
     if (!result.message.empty()) break;
     if (cancelled_ && !next.empty()) {
       result.end = SatnogsDownloadEnd::kCancelled;
@@ -328,6 +348,60 @@ SatnogsDownloadResult SatnogsDownload::Run(const Progress& onProgress) {
     }
     url = std::move(next);
   }
+  return done;
+}
+
+SatnogsDownloadResult SatnogsDownload::Run(const Progress& onProgress) {
+  SatnogsDownloadResult result;
+  SatnogsDownloadProgress& totals = result.totals;
+  const std::int64_t now = UnixMillisecondsNow();
+  ArchiveError error;
+  const auto failed = [&result](std::string message) -> SatnogsDownloadResult {
+    result.end = SatnogsDownloadEnd::kFailed;
+    result.message = std::move(message);
+    return std::move(result);
+  };
+
+  const auto doneUntil = LastDownloadedUntil(archive_, error);
+  if (error) return failed(error.text);
+  const auto partial = request_.sinceMs ? std::nullopt : LastPartialDownload(archive_, error);
+  if (error) return failed(error.text);
+  totals.toMs = request_.untilMs.value_or(now);
+  totals.fromMs = request_.sinceMs ? *request_.sinceMs
+                  : doneUntil      ? *doneUntil
+                                   : totals.toMs - kFirstDownloadDays * 24 * 3600 * 1000;
+
+  // After an interrupted run, the gap it left comes first; its end was archived already.
+  std::vector<Range> ranges;
+  if (partial) {
+    const std::int64_t gapStart = doneUntil.value_or(partial->startMs);
+    ranges.push_back({gapStart, partial->oldestMs, gapStart, partial->endMs, true, doneUntil});
+    totals.fromMs = gapStart;
+    const std::int64_t from = std::max(partial->endMs, doneUntil.value_or(partial->endMs));
+    if (from <= totals.toMs) ranges.push_back({from, totals.toMs, from, totals.toMs, true, {}});
+  } else {
+    ranges.push_back(
+        {totals.fromMs, totals.toMs, totals.fromMs, totals.toMs, !request_.sinceMs, doneUntil});
+  }
+  const std::string range = " from " + RangeText(totals.fromMs) + " to " + RangeText(totals.toMs);
+  if (totals.fromMs > totals.toMs) {
+    result.end = SatnogsDownloadEnd::kNoFrames;
+    result.message = "nothing to download" + range + ": the start is after the end";
+    return result;
+  }
+
+  onProgress_ = onProgress;
+  std::vector<std::pair<std::int64_t, std::string>> fresh;  // the new beacons' export lines
+  bool whole = true;
+  for (std::size_t i = 0; i < ranges.size() && result.message.empty(); ++i) {
+    if (i > 0) {
+      ranges[i].doneUntil = LastDownloadedUntil(archive_, error);
+      if (error) return failed(error.text);
+      ranges[i].mayFinish = whole;
+    }
+    whole = FetchRange(ranges[i], fresh, result) && whole;
+  }
+  onProgress_ = nullptr;
 
   if (result.message.empty()) {
     if (totals.frames == 0 && totals.badPages == 0) {
@@ -337,7 +411,7 @@ SatnogsDownloadResult SatnogsDownload::Run(const Progress& onProgress) {
       result.end = SatnogsDownloadEnd::kDone;
       result.message = "SatNOGS DB: " + GroupedCount(totals.frames) + " frames, " +
                        GroupedCount(totals.newBeacons) + " new";
-      if (!whole) {
+      if (!whole && totals.badPages > 0) {
         result.message += "; " + std::to_string(totals.badPages) +
                           (totals.badPages == 1 ? " page" : " pages") +
                           " could not be read, so the next run asks for this range again";

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "archive/archive.h"
 #include "config/satnogs_db_settings.h"
@@ -68,12 +70,18 @@ class SatnogsDownload {
 
  private:
   struct Fetched;
+  struct Range;
   Fetched Fetch(const std::string& url, SatnogsDownloadProgress& totals);
+  // Fetches one range into the archive; true when its oldest page is in. On a stop, `result`
+  // holds why.
+  bool FetchRange(const Range& range, std::vector<std::pair<std::int64_t, std::string>>& fresh,
+                  SatnogsDownloadResult& result);
   bool Wait(std::chrono::steady_clock::duration pause);  // false when cancelled meanwhile
 
   SatnogsDownloadRequest request_;
   Archive& archive_;
   HttpClient& http_;
+  Progress onProgress_;  // during Run
   std::atomic<bool> cancelled_{false};
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -82,6 +90,9 @@ class SatnogsDownload {
 
 // The archive's note of the end of the last range downloaded in full: milliseconds as text.
 inline constexpr std::string_view kDownloadedUntilNote = "satnogs-db-until";
+// The archive's note of a range not yet done: "START END OLDEST", milliseconds, where
+// [OLDEST, END] is archived and [START, OLDEST] is the gap left; empty once it is done.
+inline constexpr std::string_view kDownloadPartialNote = "satnogs-db-partial";
 // How far back a first run without a start goes.
 inline constexpr std::int64_t kFirstDownloadDays = 30;
 
@@ -91,5 +102,11 @@ std::string GroupedCount(std::int64_t count);
 // The last range downloaded in full (its end), as the archive keeps it; none before a first
 // run.
 std::optional<std::int64_t> LastDownloadedUntil(Archive& archive, ArchiveError& error);
+
+// What an interrupted run left undone: its range and the oldest timestamp it reached.
+struct PartialDownload {
+  std::int64_t startMs = 0, endMs = 0, oldestMs = 0;
+};
+std::optional<PartialDownload> LastPartialDownload(Archive& archive, ArchiveError& error);
 
 }  // namespace tovrik

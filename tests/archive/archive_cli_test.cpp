@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "archive_fixtures.h"
-#include "program_run.h"
 #include "share/loopback_tnc.h"
+#include "support/program_run.h"
 #include "support/temp_dirs.h"
 
 namespace tovrik {

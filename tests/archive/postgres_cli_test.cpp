@@ -10,9 +10,9 @@
 
 #include "archive/database_url.h"
 #include "postgres_server.h"
-#include "program_run.h"
 #include "share/loopback_tnc.h"
 #include "support/fixtures.h"
+#include "support/program_run.h"
 
 namespace tovrik {
 namespace {

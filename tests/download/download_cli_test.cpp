@@ -1,91 +1,33 @@
 // tovrik-decode --download, the real program with its modules against a SatNOGS DB of the
 // test's own: killed with SIGKILL midway, a rerun gives the archive an uninterrupted run
 // gives, and a run with nothing new asks once; the token is in none of its output.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "base/utc_argument.h"
 #include "base/utc_time.h"
 #include "download_fixtures.h"
+#include "support/program_run.h"
 #include "support/temp_dirs.h"
-
-extern char** environ;
 
 namespace tovrik {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 using testing::ArchivedRows;
 using testing::DbAction;
 using testing::DbRequest;
 using testing::Expected;
 using testing::kTestToken;
 using testing::NumberedDbFrames;
+using testing::Program;
 using testing::ReadFile;
 using testing::SatnogsDbServer;
 using testing::TempDir;
-
-// The program in a home of the test's own, with `conf` as the user's conf.ini.
-class Program {
- public:
-  Program(const TempDir& home, const std::vector<std::string>& args, const std::string& name,
-          const std::vector<std::string>& moreEnv = {})
-      : out_(home / (name + ".out")), err_(home / (name + ".err")) {
-    std::vector<std::string> env{"XDG_CONFIG_HOME=" + (home / "cfg").string(),
-                                 "XDG_DATA_HOME=" + (home / "data").string(),
-                                 "HOME=" + home.path().string()};
-    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string_view entry(*e);
-      if (!entry.starts_with("XDG_") && !entry.starts_with("HOME=") &&
-          !entry.starts_with("TOVRIK_SATNOGS_TOKEN=")) {
-        env.emplace_back(entry);
-      }
-    }
-    std::vector<char*> argv{const_cast<char*>(TOVRIK_DECODE_BINARY)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    EXPECT_EQ(::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Program() {
-    if (pid_ > 0) Kill();
-  }
-  int Wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  }
-  int Kill() {
-    ::kill(pid_, SIGKILL);
-    return Wait();
-  }
-  std::string out() const { return ReadFile(out_); }
-  std::string err() const { return ReadFile(err_); }
-
- private:
-  fs::path out_, err_;
-  pid_t pid_ = -1;
-};
 
 class DownloadCliTest : public ::testing::Test {
  protected:
@@ -107,30 +49,54 @@ TEST_F(DownloadCliTest, KilledMidwayARerunFinishesTheArchiveAndAQuietRunAsksOnce
   const auto frames = NumberedDbFrames(200, now_ - 5 * 24 * 3600'000LL);  // 8 pages
   SatnogsDbServer server(frames, kTestToken);
   WriteConf(server, true);
-  server.SetScript(
-      [](const DbRequest&, int index) { return index == 3 ? DbAction::kHold : DbAction::kAnswer; });
-  {
-    Program killed(home_, {"--download"}, "killed");
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (server.requests().size() < 4 && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_EQ(server.requests().size(), 4u) << killed.err();
-    EXPECT_EQ(killed.Kill(), -SIGKILL);
-    EXPECT_NE(killed.err().find("page 3: 75 frames, 75 new"), std::string::npos) << killed.err();
-  }
+  // Killed twice while a page is asked for: once in the first run's fourth page, once in
+  // the rerun's third, the second page of the gap the first left.
+  server.SetScript([](const DbRequest&, int index) {
+    return index == 3 || index == 6 ? DbAction::kHold : DbAction::kAnswer;
+  });
+  const auto killAt = [&](std::size_t requests, const std::string& name) {
+    Program killed(home_, {"--download"}, name);
+    testing::WaitFor([&] { return server.requests().size() >= requests; });
+    EXPECT_EQ(server.requests().size(), requests) << killed.err();
+    EXPECT_EQ(killed.Signal(SIGKILL), -SIGKILL);
+    return killed.err();
+  };
+  const std::string first = killAt(4, "killed");
+  EXPECT_NE(first.find("page 3: 75 frames, 75 new"), std::string::npos) << first;
   EXPECT_EQ(ArchivedRows(Archive()).size(), 75u);  // three pages, each committed
+  const std::string second = killAt(7, "killed-again");
+  EXPECT_NE(second.find("page 2: 50 frames, 49 new"), std::string::npos) << second;
+  EXPECT_EQ(ArchivedRows(Archive()).size(), 124u);
+
+  // Each rerun asks for the gap below the oldest frame reached, then for what came after
+  // the first run's end.
+  const auto asked = server.requests();
+  const auto field = [&asked](std::size_t i, const char* name) {
+    return ParseUtcArgument(asked.at(i).fields.at(name)).value_or(-1);
+  };
+  const std::int64_t start = field(0, "start"), end = field(0, "end");
+  EXPECT_EQ(field(4, "start"), start);
+  EXPECT_EQ(field(4, "end"), frames[125].ms / 1000 * 1000);
 
   server.SetScript({});
   Program rerun(home_, {"--download"}, "rerun");
   ASSERT_EQ(rerun.Wait(), 0) << rerun.err();
   EXPECT_EQ(ArchivedRows(Archive()), Expected(frames));
-  EXPECT_NE(rerun.err().find("SatNOGS DB: 200 frames, 125 new"), std::string::npos) << rerun.err();
+  EXPECT_NE(rerun.err().find("SatNOGS DB: 77 frames, 76 new"), std::string::npos) << rerun.err();
+  const auto finished = server.requests();
+  ASSERT_EQ(finished.size(), asked.size() + 5);  // the gap's 4 pages, the new range's 1
+  const auto rerunField = [&finished](std::size_t i, const char* name) {
+    return ParseUtcArgument(finished.at(i).fields.at(name)).value_or(-1);
+  };
+  EXPECT_EQ(rerunField(asked.size(), "start"), start);
+  EXPECT_EQ(rerunField(asked.size(), "end"), frames[76].ms / 1000 * 1000);
+  EXPECT_EQ(rerunField(asked.size() + 4, "start"), end);
+  EXPECT_FALSE(finished.back().fields.contains("cursor"));
 
-  const std::size_t asked = server.requests().size();
   Program quiet(home_, {"--download"}, "quiet");
   ASSERT_EQ(quiet.Wait(), 0) << quiet.err();
-  EXPECT_EQ(server.requests().size(), asked + 1);
+  EXPECT_EQ(server.requests().size(), finished.size() + 1);
+  EXPECT_GE(ParseUtcArgument(server.requests().back().fields.at("start")).value_or(-1), end);
   EXPECT_NE(quiet.err().find("the SatNOGS DB has no frames of 43880 from "), std::string::npos)
       << quiet.err();
   EXPECT_EQ(ArchivedRows(Archive()), Expected(frames));

@@ -14,22 +14,13 @@ namespace tovrik::testing {
 inline constexpr char kTestToken[] = "9f3c1d2e8b7a6f5e4d3c2b1a0f9e8d7c6b5a3f9a";
 inline constexpr std::int64_t kMinuteMs = 60'000;
 
-inline std::string Hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (std::uint8_t b : bytes) {
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 0x0F];
-  }
-  return hex;
-}
-
 // `count` beacons a minute apart from `firstMs`, heard by two stations in turn.
 inline std::vector<DbFrame> NumberedDbFrames(int count, std::int64_t firstMs, int firstNumber = 0) {
   std::vector<DbFrame> frames;
   for (int i = 0; i < count; ++i) {
     const int n = firstNumber + i;
-    frames.push_back({Hex(NumberedFrame(static_cast<std::uint32_t>(n))), firstMs + i * kMinuteMs,
+    const BeaconFrame frame = NumberedFrame(static_cast<std::uint32_t>(n));
+    frames.push_back({ToHex(Bytes(frame.begin(), frame.end())), firstMs + i * kMinuteMs,
                       n % 2 == 0 ? "DL1ABC-JN58" : "OK1XYZ-JN79"});
   }
   return frames;

@@ -22,7 +22,7 @@
 
 #include "base/utc_argument.h"
 #include "base/utc_time.h"
-#include "support/loopback.h"
+#include "support/loopback_server.h"
 
 namespace tovrik::testing {
 
@@ -53,23 +53,9 @@ class SatnogsDbServer {
   using Script = std::function<DbAction(const DbRequest&, int index)>;
 
   SatnogsDbServer(std::vector<DbFrame> frames, std::string token, int norad = 43880)
-      : frames_(std::move(frames)), token_(std::move(token)), norad_(norad) {
-    listener_ = ListenOnLoopback(port_, 16);
-    acceptor_ = std::thread([this] { AcceptLoop(); });
-  }
-  ~SatnogsDbServer() {
-    stop_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
-    {
-      std::lock_guard lock(mutex_);
-      for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
-    }
-    acceptor_.join();
-    for (std::thread& t : connections_) t.join();
-    ::close(listener_);
-  }
+      : frames_(std::move(frames)), token_(std::move(token)), norad_(norad) {}
 
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(connections_.port()); }
   void SetScript(Script script) {
     std::lock_guard lock(mutex_);
     script_ = std::move(script);
@@ -213,7 +199,7 @@ class SatnogsDbServer {
       }
       const DbAction action = script ? script(request, index) : DbAction::kAnswer;
       if (action == DbAction::kHold) {
-        while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!connections_.stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       } else {
         const std::string answer = Answer(request, action);
         std::string_view rest = answer;
@@ -224,39 +210,16 @@ class SatnogsDbServer {
         }
       }
     }
-    {
-      std::lock_guard lock(mutex_);
-      open_.erase(fd);
-    }
-    ::close(fd);
-  }
-
-  void AcceptLoop() {
-    while (!stop_) {
-      const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) {
-        if (stop_) return;
-        continue;
-      }
-      std::lock_guard lock(mutex_);
-      open_.insert(fd);
-      connections_.emplace_back([this, fd] { Serve(fd); });
-    }
   }
 
   std::vector<DbFrame> frames_;
   const std::string token_;
   const int norad_;
-  std::uint16_t port_ = 0;
-  int listener_ = -1;
-  std::atomic<bool> stop_{false};
   std::atomic<int> pagesServed_{0};
   mutable std::mutex mutex_;
   Script script_;
   std::vector<DbRequest> requests_;
-  std::set<int> open_;
-  std::thread acceptor_;
-  std::vector<std::thread> connections_;
+  LoopbackConnections connections_{16, [this](int fd) { Serve(fd); }};  // stopped first
 };
 
 }  // namespace tovrik::testing

@@ -1,7 +1,9 @@
 // Downloads against a SatNOGS DB of the test's own: every beacon lands once through 429s,
 // a 500 and a malformed page; the pages follow the DB's cursors and keep their pace; a
-// cancelled run is finished by the next; a run with nothing new asks once; a refused token,
-// an unknown satellite and a DB that keeps failing end with what was archived kept.
+// cancelled run is finished by the next, which asks for the gap it left and then what is
+// new, and a page lost in that gap keeps the gap noted; a run with nothing new asks once; a
+// refused token, an unknown satellite and a DB that keeps failing end with what was archived
+// kept.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -50,6 +52,25 @@ class SatnogsDownloadTest : public ::testing::Test {
     return download.Run([&](const SatnogsDownloadProgress& p) {
       if (progress != nullptr) progress->push_back(p);
     });
+  }
+
+  // A run without a start, cancelled while the request of index `at` is asked.
+  SatnogsDownloadResult CancelledAt(SatnogsDbServer& server, int at) {
+    const auto archive = testing::OpenTestArchive(file_);
+    const auto http = NewCurlHttpClient();
+    SatnogsDownloadRequest request;
+    request.dbUrl = server.url();
+    request.token = kTestToken;
+    request.norad = 43880;
+    request.minRequestGap = 1ms;
+    SatnogsDownload download(request, *archive, *http);
+    server.SetScript([&download, at](const DbRequest&, int index) {
+      if (index == at) download.Cancel();
+      return index == at ? DbAction::kHold : DbAction::kAnswer;
+    });
+    SatnogsDownloadResult result = download.Run({});
+    server.SetScript({});
+    return result;
   }
 
   TempDir dir_;
@@ -158,33 +179,35 @@ TEST_F(SatnogsDownloadTest, RequestsKeepTheirGapAndAThrottledOneWaitsRetryAfter)
 TEST_F(SatnogsDownloadTest, ACancelledRunIsFinishedByTheNextAndAQuietRunAsksOnce) {
   const std::vector<DbFrame> frames = NumberedDbFrames(200, now_ - 5 * 24 * 3600'000LL);
   SatnogsDbServer server(frames, kTestToken);
+  const SatnogsDownloadResult cancelled = CancelledAt(server, 3);
+  EXPECT_EQ(cancelled.end, SatnogsDownloadEnd::kCancelled);
+  EXPECT_EQ(cancelled.totals.newBeacons, 75);
+  EXPECT_EQ(cancelled.newBeacons.RecordCount(), 75u);
   {
     const auto archive = testing::OpenTestArchive(file_);
-    const auto http = NewCurlHttpClient();
-    SatnogsDownloadRequest request;
-    request.dbUrl = server.url();
-    request.token = kTestToken;
-    request.norad = 43880;
-    request.minRequestGap = 1ms;
-    SatnogsDownload download(request, *archive, *http);
-    server.SetScript([&download](const DbRequest&, int index) {
-      if (index == 3) download.Cancel();  // while the fourth page is asked for
-      return index == 3 ? DbAction::kHold : DbAction::kAnswer;
-    });
-    const SatnogsDownloadResult cancelled = download.Run({});
-    EXPECT_EQ(cancelled.end, SatnogsDownloadEnd::kCancelled);
-    EXPECT_EQ(cancelled.totals.newBeacons, 75);
-    EXPECT_EQ(cancelled.newBeacons.RecordCount(), 75u);
     ArchiveError error;
     EXPECT_FALSE(LastDownloadedUntil(*archive, error));  // its range is not done
   }
   EXPECT_EQ(ArchivedRows(file_).size(), 75u);
 
   server.SetScript({});
+  const std::size_t beforeRerun = server.requests().size();
   const SatnogsDownloadResult rerun = Download(server, std::nullopt, std::nullopt);
   EXPECT_EQ(rerun.end, SatnogsDownloadEnd::kDone) << rerun.message;
   EXPECT_EQ(rerun.totals.newBeacons, 125);
   EXPECT_EQ(ArchivedRows(file_), Expected(frames));
+  // The gap first, from 30 days back to the oldest frame reached (frame 125), in 6 pages;
+  // then the one empty page of what came after the cancelled run's end.
+  const auto asked = server.requests();
+  ASSERT_EQ(asked.size(), beforeRerun + 7);
+  const auto field = [&](std::size_t i, const char* name) {
+    return ParseUtcArgument(asked[beforeRerun + i].fields.at(name)).value_or(-1);
+  };
+  EXPECT_EQ(field(0, "end"), frames[125].ms / 1000 * 1000);
+  EXPECT_LT(field(0, "start"), now_ - 29 * 24 * 3600'000LL);
+  EXPECT_EQ(field(6, "start"), field(0, "start") + kFirstDownloadDays * 24 * 3600'000LL);
+  EXPECT_GE(field(6, "end"), field(6, "start"));
+  EXPECT_FALSE(asked[beforeRerun + 6].fields.contains("cursor"));
   {
     const auto archive = testing::OpenTestArchive(file_);
     ArchiveError error;
@@ -193,10 +216,10 @@ TEST_F(SatnogsDownloadTest, ACancelledRunIsFinishedByTheNextAndAQuietRunAsksOnce
     EXPECT_GE(*until, now_);
   }
 
-  const std::size_t asked = server.requests().size();
+  const std::size_t beforeQuiet = server.requests().size();
   const SatnogsDownloadResult quiet = Download(server, std::nullopt, std::nullopt);
   EXPECT_EQ(quiet.end, SatnogsDownloadEnd::kNoFrames) << quiet.message;
-  EXPECT_EQ(server.requests().size(), asked + 1);
+  EXPECT_EQ(server.requests().size(), beforeQuiet + 1);
   EXPECT_EQ(quiet.totals.newBeacons, 0);
 
   // Frames received since: only they are asked for and added.
@@ -208,6 +231,41 @@ TEST_F(SatnogsDownloadTest, ACancelledRunIsFinishedByTheNextAndAQuietRunAsksOnce
   EXPECT_EQ(next.totals.newBeacons, 30);
   EXPECT_EQ(next.totals.pages, 2);
   EXPECT_EQ(ArchivedRows(file_).size(), 230u);
+}
+
+TEST_F(SatnogsDownloadTest, APageLostInTheGapKeepsTheGapForTheNextRun) {
+  const std::vector<DbFrame> frames = NumberedDbFrames(200, now_ - 5 * 24 * 3600'000LL);
+  SatnogsDbServer server(frames, kTestToken);
+  CancelledAt(server, 3);  // frames 125 to 199 archived
+
+  // The gap's second page is malformed however often it is asked; the new range after it
+  // is read, but the gap stays noted, from below its first page.
+  server.SetScript([](const DbRequest& r, int) {
+    return r.fields.contains("cursor") && r.fields.at("cursor") == "cD7" ? DbAction::kMalformed
+                                                                         : DbAction::kAnswer;
+  });
+  const SatnogsDownloadResult lossy = Download(server, std::nullopt, std::nullopt);
+  EXPECT_EQ(lossy.end, SatnogsDownloadEnd::kDone) << lossy.message;
+  EXPECT_EQ(lossy.totals.badPages, 1);
+  {
+    const auto archive = testing::OpenTestArchive(file_);
+    ArchiveError error;
+    EXPECT_FALSE(LastDownloadedUntil(*archive, error));
+    const auto partial = LastPartialDownload(*archive, error);
+    ASSERT_TRUE(partial);
+    EXPECT_EQ(partial->oldestMs, frames[101].ms / 1000 * 1000);
+  }
+
+  server.SetScript({});
+  const std::size_t before = server.requests().size();
+  const SatnogsDownloadResult rerun = Download(server, std::nullopt, std::nullopt);
+  EXPECT_EQ(rerun.end, SatnogsDownloadEnd::kDone) << rerun.message;
+  EXPECT_EQ(ArchivedRows(file_), Expected(frames));
+  EXPECT_EQ(server.requests().size(), before + 6);  // the gap's 5 pages, the new range's 1
+  const auto archive = testing::OpenTestArchive(file_);
+  ArchiveError error;
+  EXPECT_TRUE(LastDownloadedUntil(*archive, error));
+  EXPECT_FALSE(LastPartialDownload(*archive, error));
 }
 
 TEST_F(SatnogsDownloadTest, FailuresEndTheRunWithWhatWasArchivedKept) {

@@ -13,6 +13,7 @@
 #include "share/sids_fields.h"
 #include "sids_test_server.h"
 #include "support/fixtures.h"
+#include "support/wait_for.h"
 
 namespace tovrik::testing {
 
@@ -53,17 +54,6 @@ inline std::string NumberedHex(int n) { return ToHex(NumberedBeacon(n)); }
 // HTTP clients run in the test's own process, as the module runs them in the programs'.
 inline HttpClientFactory InProcessHttp() {
   return [](std::string&) { return NewCurlHttpClient(); };
-}
-
-// Waits until `done` or the bound; false when the bound passed.
-inline bool WaitFor(const std::function<bool()>& done,
-                    std::chrono::seconds bound = std::chrono::seconds(60)) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 }  // namespace tovrik::testing

@@ -23,7 +23,7 @@
 
 #include "base/version.h"
 #include "share/sids_fields.h"
-#include "support/loopback.h"
+#include "support/loopback_server.h"
 
 namespace tovrik::testing {
 
@@ -56,10 +56,7 @@ class SidsTestServer {
   using Script = std::function<SidsAction(const SidsRequest&, int index)>;
 
   SidsTestServer(ExpectedStation expected, Script script)
-      : expected_(std::move(expected)), script_(std::move(script)) {
-    listener_ = ListenOnLoopback(port_, 8);
-    acceptor_ = std::thread([this] { AcceptLoop(); });
-  }
+      : expected_(std::move(expected)), script_(std::move(script)) {}
   // Answers each request with the status `statusScript` gives.
   using StatusScript = std::function<int(const SidsRequest&, int index)>;
   SidsTestServer(ExpectedStation expected, StatusScript statusScript)
@@ -68,24 +65,13 @@ class SidsTestServer {
     statusScript_ = std::move(statusScript);
   }
 
-  ~SidsTestServer() {
-    stop_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
-    {
-      std::lock_guard lock(mutex_);
-      for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
-    }
-    acceptor_.join();
-    for (std::thread& t : connections_) t.join();
-    ::close(listener_);
-  }
-
   std::string url() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/api/telemetry/";
+    return "http://127.0.0.1:" + std::to_string(connections_.port()) + "/api/telemetry/";
   }
   // The same server under another address, with a user and password in it.
   std::string urlWithCredentials() const {
-    return "http://tovrik:s3cret-pw@127.0.0.1:" + std::to_string(port_) + "/api/telemetry/";
+    return "http://tovrik:s3cret-pw@127.0.0.1:" + std::to_string(connections_.port()) +
+           "/api/telemetry/";
   }
 
   // Field faults seen, one text each.
@@ -243,7 +229,7 @@ class SidsTestServer {
 
   void Serve(int fd) {
     std::string buffer;
-    for (SidsRequest request; !stop_ && ReadRequest(fd, buffer, request);) {
+    for (SidsRequest request; !connections_.stopping() && ReadRequest(fd, buffer, request);) {
       const int inFlight = ++inFlight_;
       for (int seen = maxInFlight_;
            inFlight > seen && !maxInFlight_.compare_exchange_weak(seen, inFlight);) {
@@ -296,7 +282,7 @@ class SidsTestServer {
           break;
         }
         case SidsAction::kStall:
-          for (int i = 0; i < 100 && !stop_; ++i) {
+          for (int i = 0; i < 100 && !connections_.stopping(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
           }
           break;
@@ -304,11 +290,6 @@ class SidsTestServer {
       --inFlight_;
       if (answer.empty() || !SendAll(fd, answer)) break;
     }
-    {
-      std::lock_guard lock(mutex_);
-      open_.erase(fd);
-    }
-    ::close(fd);
   }
 
   static std::string Answer(std::string_view status, std::string_view type, std::string_view body) {
@@ -316,34 +297,16 @@ class SidsTestServer {
            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
   }
 
-  void AcceptLoop() {
-    while (!stop_) {
-      const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) {
-        if (stop_) return;
-        continue;
-      }
-      std::lock_guard lock(mutex_);
-      open_.insert(fd);
-      connections_.emplace_back([this, fd] { Serve(fd); });
-    }
-  }
-
   const ExpectedStation expected_;
   const Script script_;
   StatusScript statusScript_;
-  int listener_ = -1;
-  std::uint16_t port_ = 0;
-  std::atomic<bool> stop_ = false;
   std::atomic<int> inFlight_ = 0, maxInFlight_ = 0;
   mutable std::mutex mutex_;
-  std::set<int> open_;
-  std::vector<std::thread> connections_;
   std::vector<std::string> faults_;
   std::map<std::string, int> stored_, dropped_;
   std::vector<std::string> order_;
   std::vector<SidsRequest> requests_;
-  std::thread acceptor_;
+  LoopbackConnections connections_{8, [this](int fd) { Serve(fd); }};  // stopped first
 };
 
 }  // namespace tovrik::testing

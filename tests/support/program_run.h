@@ -10,15 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "support/temp_dirs.h"
+#include "support/wait_for.h"
 
 extern char** environ;
 
@@ -36,7 +34,11 @@ class Program {
     env.insert(env.end(), moreEnv.begin(), moreEnv.end());
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string_view entry(*e);
-      if (!entry.starts_with("XDG_") && !entry.starts_with("HOME=")) env.emplace_back(entry);
+      // The user's own SatNOGS DB token is none of the test's business.
+      if (!entry.starts_with("XDG_") && !entry.starts_with("HOME=") &&
+          !entry.starts_with("TOVRIK_SATNOGS_TOKEN=")) {
+        env.emplace_back(entry);
+      }
     }
     std::vector<char*> argv{const_cast<char*>(TOVRIK_DECODE_BINARY)};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -77,17 +79,6 @@ class Program {
   std::filesystem::path out_, err_;
   pid_t pid_ = -1;
 };
-
-// Waits until `done`, `bound` at most; false when that passed.
-inline bool WaitFor(const std::function<bool()>& done,
-                    std::chrono::seconds bound = std::chrono::seconds(60)) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 // The lines of a run's standard error that do not start with the program's name, the pointer
 // to the help after a usage error excepted.
