@@ -10,7 +10,9 @@
 #include "archive/database_url.h"
 #include "archive/live_archive.h"
 #include "archive/share_ledger.h"
+#include "base/loadable_module.h"
 #include "base/utc_argument.h"
+#include "cli_args.h"
 #include "config/conf.h"
 #include "config/user_folders.h"
 #include "decoding/duplicates.h"
@@ -21,12 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Ull = unsigned long long;
-
-fs::path ProgramFolder() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path() : exe.parent_path();
-}
 
 // A live session's sink: the beacons go to the archive, which is synced now and then.
 class LiveArchiving : public BeaconSink {
@@ -115,19 +111,8 @@ class ArchiveShareLedger : public CliShareLedger {
 OptionTaken TakeArchiveOption(std::span<const std::string> args, std::size_t& i,
                               ArchiveCliOptions& options, std::string& error) {
   const std::string& arg = args[i];
-  const auto value = [&](std::string_view flag) -> std::optional<std::string> {
-    if (arg == flag) {
-      if (++i == args.size()) {
-        error = arg + " needs a value";
-        return std::nullopt;
-      }
-      return args[i];
-    }
-    return arg.substr(flag.size() + 1);
-  };
-  const auto is = [&](std::string_view flag) {
-    return arg == flag || arg.starts_with(std::string(flag) + "=");
-  };
+  const auto value = [&](std::string_view flag) { return TakeValue(args, i, flag, error); };
+  const auto is = [&](std::string_view flag) { return IsOption(arg, flag); };
   if (arg == "--archive") {
     options.archive = true;
   } else if (arg == "--no-archive") {

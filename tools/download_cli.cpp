@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "base/atomic_file.h"
+#include "base/loadable_module.h"
 #include "base/utc_time.h"
 #include "config/conf.h"
 #include "config/satnogs_db_settings.h"
@@ -21,12 +22,6 @@ namespace tovrik {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path ProgramFolder() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path() : exe.parent_path();
-}
 
 void Say(std::FILE* err, const std::string& text) {
   std::fprintf(err, "tovrik-decode: %s\n", text.c_str());

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "base/loadable_module.h"
 #include "cli_messages.h"
 #include "config/conf.h"
 #include "config/user_folders.h"
@@ -27,12 +28,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kBatch = 1000;
 
 using Ull = unsigned long long;
-
-fs::path ProgramFolder() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path() : exe.parent_path();
-}
 
 // The settings from the conf.ini files and the flags; false (a usage error, printed) when a
 // value is bad or, when `complete`, one that sharing needs is missing.

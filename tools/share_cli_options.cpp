@@ -2,6 +2,7 @@
 #include <string_view>
 #include <utility>
 
+#include "cli_args.h"
 #include "share_cli.h"
 
 namespace tovrik {
@@ -21,25 +22,6 @@ constexpr FlagKey kSettingFlags[] = {
     {"--sat-callsign", "SAT_CALLSIGN"},
     {"--sids-timeout", "SIDS_TIMEOUT"},
 };
-
-// Takes the value of an option that needs one: "--flag VALUE" or "--flag=VALUE".
-std::optional<std::string> TakeValue(std::span<const std::string> args, std::size_t& i,
-                                     std::string_view flag, std::string& error) {
-  const std::string& arg = args[i];
-  if (arg == flag) {
-    if (++i == args.size()) {
-      error = arg + " needs a value";
-      return std::nullopt;
-    }
-    return args[i];
-  }
-  return arg.substr(flag.size() + 1);
-}
-
-bool IsOption(const std::string& arg, std::string_view flag) {
-  return arg == flag ||
-         (arg.size() > flag.size() && arg.starts_with(flag) && arg[flag.size()] == '=');
-}
 
 }  // namespace
 

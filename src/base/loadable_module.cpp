@@ -11,11 +11,16 @@
 
 namespace tovrik {
 
-std::filesystem::path ModuleFolder() {
+std::filesystem::path ProgramFolder() {
   std::error_code ec;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec || program.empty()) return {};
-  return (program.parent_path() / TOVRIK_MODULE_DIR_FROM_BIN).lexically_normal();
+  return ec ? std::filesystem::path() : program.parent_path();
+}
+
+std::filesystem::path ModuleFolder() {
+  const std::filesystem::path folder = ProgramFolder();
+  if (folder.empty()) return {};
+  return (folder / TOVRIK_MODULE_DIR_FROM_BIN).lexically_normal();
 }
 
 std::unique_ptr<LoadableModule> LoadableModule::Open(std::string_view fileName, std::string& error,

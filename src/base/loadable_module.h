@@ -13,6 +13,10 @@
 
 namespace tovrik {
 
+// The folder of the running program ("/usr/bin" for /usr/bin/tovrik-decode); empty when the
+// system does not say.
+std::filesystem::path ProgramFolder();
+
 // Whether closing a module unloads it. A module whose libraries run threads of their own that
 // may outlive its last user (a name lookup left to finish) stays for the rest of the run.
 enum class ModuleStay { kUntilClosed, kForTheRun };

@@ -10,25 +10,9 @@
 #include <QPushButton>
 #include <QTimeZone>
 
+#include "window/dialog/utc_time_field.h"
+
 namespace tovrik {
-namespace {
-
-constexpr auto kFieldFormat = "yyyy-MM-dd HH:mm:ss";
-
-QString TimeText(std::int64_t ms) {
-  return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toString(QLatin1String(kFieldFormat));
-}
-
-QDateTimeEdit* TimeField(QWidget* parent, const char* name) {
-  auto* field = new QDateTimeEdit(parent);
-  field->setObjectName(QLatin1String(name));
-  field->setTimeSpec(Qt::UTC);
-  field->setDisplayFormat(QLatin1String(kFieldFormat));
-  field->setCalendarPopup(true);
-  return field;
-}
-
-}  // namespace
 
 QString ArchiveOverviewText(const ArchiveOverview& overview) {
   if (overview.beacons == 0) return QObject::tr("The archive holds no beacons yet.");
@@ -37,7 +21,7 @@ QString ArchiveOverviewText(const ArchiveOverview& overview) {
                      .arg(overview.beacons == 1 ? QObject::tr("beacon") : QObject::tr("beacons"));
   if (overview.oldestMs && overview.newestMs) {
     text += QObject::tr(" from %1 to %2 (UTC)")
-                .arg(TimeText(*overview.oldestMs), TimeText(*overview.newestMs));
+                .arg(UtcTimeText(*overview.oldestMs), UtcTimeText(*overview.newestMs));
   }
   return text;
 }
@@ -47,8 +31,8 @@ OpenFromArchiveDialog::OpenFromArchiveDialog(const ArchiveOverview& overview, st
     : QDialog(parent),
       overview_(overview),
       nowMs_(nowMs),
-      from_(TimeField(this, "ArchiveFrom")),
-      to_(TimeField(this, "ArchiveTo")) {
+      from_(NewUtcTimeField(this, "ArchiveFrom")),
+      to_(NewUtcTimeField(this, "ArchiveTo")) {
   setObjectName(QStringLiteral("OpenFromArchiveDialog"));
   setWindowTitle(tr("Open from Archive"));
   auto* summary = new QLabel(ArchiveOverviewText(overview), this);

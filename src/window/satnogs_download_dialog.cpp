@@ -16,26 +16,12 @@
 
 #include "config/conf_file.h"
 #include "session/fs_path.h"
+#include "window/dialog/utc_time_field.h"
 
 namespace tovrik {
 namespace {
 
-constexpr auto kFieldFormat = "yyyy-MM-dd HH:mm:ss";
 constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
-
-QString TimeText(std::int64_t ms) {
-  return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toString(QLatin1String(kFieldFormat));
-}
-
-QDateTimeEdit* TimeField(QWidget* parent, const char* name, std::int64_t ms) {
-  auto* field = new QDateTimeEdit(parent);
-  field->setObjectName(QLatin1String(name));
-  field->setTimeSpec(Qt::UTC);
-  field->setDisplayFormat(QLatin1String(kFieldFormat));
-  field->setCalendarPopup(true);
-  field->setDateTime(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()));
-  return field;
-}
 
 QLabel* Label(QWidget* parent, const char* name) {
   auto* label = new QLabel(parent);
@@ -81,7 +67,7 @@ QString DownloadProgressText(const SatnogsDownloadProgress& progress) {
                      .arg(QString::fromStdString(GroupedCount(progress.frames)),
                           QString::fromStdString(GroupedCount(progress.newBeacons)));
   if (progress.reachedMs)
-    text += QObject::tr(", back to %1 UTC").arg(TimeText(*progress.reachedMs));
+    text += QObject::tr(", back to %1 UTC").arg(UtcTimeText(*progress.reachedMs));
   return text;
 }
 
@@ -96,9 +82,10 @@ SatnogsDownloadDialog::SatnogsDownloadDialog(SatnogsDownloadDialogSetup setup, Q
     : QDialog(parent),
       setup_(std::move(setup)),
       summary_(Label(this, "DownloadSummary")),
-      from_(TimeField(this, "DownloadFrom",
-                      setup_.lastUntilMs.value_or(setup_.nowMs - kFirstDownloadDays * kDayMs))),
-      to_(TimeField(this, "DownloadTo", setup_.nowMs)),
+      from_(
+          NewUtcTimeField(this, "DownloadFrom",
+                          setup_.lastUntilMs.value_or(setup_.nowMs - kFirstDownloadDays * kDayMs))),
+      to_(NewUtcTimeField(this, "DownloadTo", setup_.nowMs)),
       tokenState_(Label(this, "TokenState")),
       tokenField_(new QLineEdit(this)),
       saveToken_(new QPushButton(tr("&Save Token"), this)),
