@@ -60,10 +60,12 @@ TEST(SatnogsDownloader, ACancelledDownloadsLateNewsIsDropped) {
   ASSERT_EQ(finished.count(), 1);
   const auto done = finished.takeFirst().at(0).value<std::shared_ptr<SatnogsDownloadResult>>();
   EXPECT_EQ(done->end, SatnogsDownloadEnd::kDone) << done->message;
-  EXPECT_EQ(done->totals.frames, 100);
+  // It fetches the gap the first one left: its 75 beacons and the one at its newer end,
+  // already archived, in four pages, then one page of what came since.
+  EXPECT_EQ(done->totals.frames, 76);
   EXPECT_EQ(done->totals.newBeacons, 75);
   EXPECT_EQ(done->newBeacons.RecordCount(), 75u);
-  ASSERT_EQ(progressed.count(), 4);
+  ASSERT_EQ(progressed.count(), 5);
   for (int i = 0; i < progressed.count(); ++i) {
     EXPECT_EQ(progressed.at(i).at(0).value<SatnogsDownloadProgress>().pages, i + 1);
   }
