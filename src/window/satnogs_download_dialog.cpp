@@ -191,6 +191,15 @@ void SatnogsDownloadDialog::SetRunning(bool running) {
     progress_->setRange(0, 1000);
   }
   ShowSettings();
+  FitRows();
+}
+
+void SatnogsDownloadDialog::FitRows() {
+  QLayout* rows = layout();
+  rows->activate();
+  const int needed = rows->hasHeightForWidth() ? rows->totalHeightForWidth(width())
+                                               : rows->totalSizeHint().height();
+  if (height() < needed) resize(width(), needed);
 }
 
 void SatnogsDownloadDialog::ShowProgress(const SatnogsDownloadProgress& progress) {
@@ -199,7 +208,10 @@ void SatnogsDownloadDialog::ShowProgress(const SatnogsDownloadProgress& progress
   counts_->setText(DownloadProgressText(progress));
 }
 
-void SatnogsDownloadDialog::ShowMessage(const QString& text) { message_->setText(text); }
+void SatnogsDownloadDialog::ShowMessage(const QString& text) {
+  message_->setText(text);
+  FitRows();
+}
 
 bool SatnogsDownloadDialog::SaveToken() {
   const std::optional<std::string> token = CleanToken(tokenField_->text());

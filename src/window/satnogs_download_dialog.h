@@ -67,6 +67,9 @@ class SatnogsDownloadDialog : public QDialog {
 
  private:
   void ShowSettings();
+  // Grows the dialog to show every row whole once rows appear or texts grow: wrapped lines
+  // need more height than the dialog had, and Qt would clip them.
+  void FitRows();
 
   SatnogsDownloadDialogSetup setup_;
   SatnogsDbSettings settings_;

@@ -152,6 +152,30 @@ TEST_F(SatnogsDownloadDialogTest, StartsFromTheLastDownloadElseThirtyDaysBackToN
   }
 }
 
+// A long warning over the token and the progress rows that appear when a download starts:
+// every row stays whole, none is squeezed to a line of its text.
+TEST_F(SatnogsDownloadDialogTest, RowsThatAppearKeepEveryLineOfTheWarningAbove) {
+  fs::create_directories(conf_.user.parent_path());
+  dir_.Write("cfg/conf.ini", "NORAD=43880\nSATNOGS_TOKEN=abcdef0123456789abcd3f9a\n");
+  fs::permissions(conf_.user, fs::perms(0644));
+  SatnogsDownloadDialog dialog(Setup(std::nullopt));
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  auto* state = Child<QLabel>(dialog, "TokenState");
+  ASSERT_TRUE(state->text().contains(QStringLiteral("chmod 600"))) << state->text().toStdString();
+  dialog.SetRunning(true);
+  dialog.ShowMessage(
+      QStringLiteral("the SatNOGS DB could not be reached: Failed to connect to "
+                     "127.0.0.1 port 9 after 0 ms: Couldn't connect to server "
+                     "(5 tries); 0 new frames archived so far are kept"));
+  QApplication::processEvents();
+  for (const char* name : {"TokenState", "DownloadMessage"}) {
+    SCOPED_TRACE(name);
+    const QLabel* label = Child<QLabel>(dialog, name);
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+  }
+}
+
 // The token is asked for in a password field and written to the user's conf.ini readable by
 // the user only, over a file others could read, its other lines kept; afterwards the dialog
 // shows its last four characters, never more.
