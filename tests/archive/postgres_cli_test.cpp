@@ -19,28 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::LinesWithoutName;
-using testing::PostgresServer;
 using testing::Program;
 using testing::TempDir;
 using testing::WaitFor;
 
-class TeamDatabaseCli : public ::testing::Test {
+class TeamDatabaseCli : public testing::PostgresDatabaseTest {
  protected:
-  static void SetUpTestSuite() { server_ = new PostgresServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(server_->ok()) << server_->error();
-    database_ = "cli" + std::to_string(++databases_);
-    server_->Sql("postgres", "CREATE DATABASE " + database_);
-  }
+  TeamDatabaseCli() : PostgresDatabaseTest("cli") {}
 
-  std::string Url() const { return server_->Url(database_); }
-  std::vector<std::string> Sql(const std::string& sql) const {
-    return server_->Sql(database_, sql);
-  }
   // The beacons of the team database; 0 before its tables are made.
   long TeamBeacons() const {
     if (Sql("SELECT to_regclass('public.beacon') IS NOT NULL") != std::vector<std::string>{"t"}) {
@@ -61,15 +47,9 @@ class TeamDatabaseCli : public ::testing::Test {
     return err;
   }
 
-  static PostgresServer* server_;
-  static int databases_;
-  std::string database_;
   TempDir home_;
   int runs_ = 0;
 };
-
-PostgresServer* TeamDatabaseCli::server_ = nullptr;
-int TeamDatabaseCli::databases_ = 0;
 
 TEST_F(TeamDatabaseCli, SyncSaysWhatItSentAndARepeatSendsNothing) {
   Run({"--import", std::string(TOVRIK_EXAMPLES_DIR) + "/pass1.kss"});

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/temp_dirs.h"
@@ -132,6 +133,35 @@ class PostgresServer {
   bool asRoot_ = false;
   bool running_ = false;
   std::string error_;
+};
+
+// A fixture whose suite shares one PostgreSQL server and whose every test gets a new database
+// of its own, named after `prefix` ("team1", "team2", ...).
+class PostgresDatabaseTest : public ::testing::Test {
+ protected:
+  explicit PostgresDatabaseTest(std::string prefix) : prefix_(std::move(prefix)) {}
+  static void SetUpTestSuite() { server_ = new PostgresServer(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(server_->ok()) << server_->error();
+    database_ = prefix_ + std::to_string(++databases_);
+    server_->Sql("postgres", "CREATE DATABASE " + database_);
+  }
+
+  std::string Url() const { return server_->Url(database_); }
+  std::vector<std::string> Sql(const std::string& sql) const {
+    return server_->Sql(database_, sql);
+  }
+
+  inline static PostgresServer* server_ = nullptr;
+  inline static int databases_ = 0;
+  std::string database_;
+
+ private:
+  std::string prefix_;
 };
 
 }  // namespace tovrik::testing

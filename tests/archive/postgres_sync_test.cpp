@@ -20,28 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::OpenTestArchive;
-using testing::PostgresServer;
 using testing::TempDir;
 
 const fs::path kExamples = TOVRIK_EXAMPLES_DIR;
 
-class TeamDatabase : public ::testing::Test {
+class TeamDatabase : public testing::PostgresDatabaseTest {
  protected:
-  static void SetUpTestSuite() { server_ = new PostgresServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(server_->ok()) << server_->error();
-    database_ = "team" + std::to_string(++databases_);
-    server_->Sql("postgres", "CREATE DATABASE " + database_);
-  }
-
-  std::string Url() const { return server_->Url(database_); }
-  std::vector<std::string> Sql(const std::string& sql) const {
-    return server_->Sql(database_, sql);
-  }
+  TeamDatabase() : PostgresDatabaseTest("team") {}
 
   // An archive holding `files`, our station "DL1ABC".
   static std::unique_ptr<Archive> ArchiveOf(const fs::path& file,
@@ -58,14 +43,7 @@ class TeamDatabase : public ::testing::Test {
     EXPECT_TRUE(archive.SyncTo(url, {}, counts, error)) << error.text;
     return counts;
   }
-
-  static PostgresServer* server_;
-  static int databases_;
-  std::string database_;
 };
-
-PostgresServer* TeamDatabase::server_ = nullptr;
-int TeamDatabase::databases_ = 0;
 
 TEST_F(TeamDatabase, SyncedTwiceHoldsEachBeaconOnceWithTheArchivesValues) {
   TempDir dir;
