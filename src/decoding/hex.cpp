@@ -1,6 +1,13 @@
 // Reading hex texts: see hex.h.
 #include "decoding/hex.h"
 
+#include <array>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tovrik {
 namespace {
 
@@ -24,7 +31,67 @@ std::int32_t ValueOfHexDigits(std::string_view digits) noexcept {
   return static_cast<std::int32_t>(value);
 }
 
+// Values of hex digits, -1 for any other character.
+constexpr std::array<std::int8_t, 256> kHexDigit = [] {
+  std::array<std::int8_t, 256> table{};
+  for (int c = 0; c < 256; ++c)
+    table[c] = static_cast<std::int8_t>(HexDigitValue(static_cast<char>(c)));
+  return table;
+}();
+
+bool PlainHexBytesScalar(const char* digits, std::size_t bytes, std::uint8_t* out) noexcept {
+  int bad = 0;
+  for (std::size_t i = 0; i < bytes; ++i) {
+    const int hi = kHexDigit[static_cast<unsigned char>(digits[2 * i])];
+    const int lo = kHexDigit[static_cast<unsigned char>(digits[2 * i + 1])];
+    bad |= hi | lo;  // negative once any of them is no digit
+    out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+  }
+  return bad >= 0;
+}
+
+#if defined(__SSE2__)
+// Sixteen digits at `digits` into eight bytes at `out`; the lanes that held hex digits are
+// all ones in the mask returned.
+__m128i SixteenHexDigits(const char* digits, std::uint8_t* out) noexcept {
+  const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(digits));
+  // c - '0' <= 9 and (c | 0x20) - 'a' <= 5, unsigned: only the digits and the letters a-f
+  // in either case pass.
+  const __m128i digit = _mm_sub_epi8(text, _mm_set1_epi8('0'));
+  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+  const __m128i letter = _mm_sub_epi8(_mm_or_si128(text, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+  const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
+  const __m128i value =
+      _mm_or_si128(_mm_and_si128(isDigit, digit),
+                   _mm_and_si128(isLetter, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+  // Each 16-bit lane holds a pair: its first digit in the low byte, its second in the high.
+  const __m128i high = _mm_slli_epi16(_mm_and_si128(value, _mm_set1_epi16(0x00FF)), 4);
+  const __m128i bytes = _mm_or_si128(high, _mm_srli_epi16(value, 8));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(bytes, bytes));
+  return _mm_or_si128(isDigit, isLetter);
+}
+#endif
+
 }  // namespace
+
+bool PlainHexBytes(std::string_view digits, std::span<std::uint8_t> out) noexcept {
+  const std::size_t bytes = out.size();
+  if (digits.size() != 2 * bytes) return false;
+#if defined(__SSE2__)
+  if (bytes >= 8) {
+    __m128i valid = _mm_set1_epi8(-1);
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8)
+      valid = _mm_and_si128(valid, SixteenHexDigits(digits.data() + 2 * i, out.data() + i));
+    if (i < bytes) {  // the last sixteen digits, overlapping some already read
+      i = bytes - 8;
+      valid = _mm_and_si128(valid, SixteenHexDigits(digits.data() + 2 * i, out.data() + i));
+    }
+    return _mm_movemask_epi8(valid) == 0xFFFF;
+  }
+#endif
+  return PlainHexBytesScalar(digits.data(), bytes, out.data());
+}
 
 std::int32_t HexVal(std::string_view text) noexcept {
   if (text.size() >= 2) {

@@ -7,8 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "base/hex_digits.h"
-#include "base/number_format.h"
 #include "base/trim.h"
 #include "decoding/backward_lines.h"
 #include "decoding/beacon_decoder.h"
@@ -27,36 +25,38 @@ constexpr std::uint64_t kShortestBeaconLine = kHexStart + 91;
 
 using ChunkSource = std::function<ReadResult(const ChunkConsumer&)>;
 
-// Values of hex digits, -1 for any other character.
-constexpr std::array<std::int8_t, 256> kHexDigit = [] {
-  std::array<std::int8_t, 256> table{};
-  for (int c = 0; c < 256; ++c)
-    table[c] = static_cast<std::int8_t>(HexDigitValue(static_cast<char>(c)));
-  return table;
-}();
-
 // Two digits a byte, halves to even: hex fields of 91, 92 and 93 digits make 46 bytes.
-bool HoldsBeacon(std::string_view hex) noexcept {
-  return RoundHalfEven(static_cast<double>(hex.size()) / 2) == kBeaconLength;
+constexpr bool HoldsBeacon(std::string_view hex) noexcept {
+  return hex.size() >= 2 * kBeaconLength - 1 && hex.size() <= 2 * kBeaconLength + 1;
 }
 
-// The bytes of a hex field that holds a beacon.
+// The bytes of a hex field that holds a beacon, each pair read as HexVal reads it (a lone
+// last digit stands alone).
 void FrameOfHex(std::string_view hex, std::span<std::uint8_t, kBeaconLength> frame) noexcept {
-  for (std::size_t i = 0; i < kBeaconLength; ++i) {
-    const std::string_view pair = hex.substr(2 * i, 2);  // a lone last digit stands alone
-    const int hi = kHexDigit[static_cast<unsigned char>(pair[0])];
-    const int lo = pair.size() == 2 ? kHexDigit[static_cast<unsigned char>(pair[1])] : -1;
-    frame[i] = (hi | lo) >= 0 ? static_cast<std::uint8_t>(hi << 4 | lo)
-                              : static_cast<std::uint8_t>(HexVal(pair));
-  }
+  if (PlainHexBytes(hex.substr(0, 2 * kBeaconLength), frame)) return;
+  for (std::size_t i = 0; i < kBeaconLength; ++i)
+    frame[i] = static_cast<std::uint8_t>(HexVal(hex.substr(2 * i, 2)));
 }
 
-// Decodes a line whose hex field holds a beacon; its receive time is the line's first 19
-// characters.
-void DecodeLineInto(std::string_view line, std::string_view hex, TelemetryRecord& record) {
-  std::array<std::uint8_t, kBeaconLength> frame;
-  FrameOfHex(hex, frame);
-  DecodeBeaconInto(frame, line.substr(0, kTimeLength), record);
+// The common line: its hex field exactly 92 plain digits, then the line's end or a "|". Its
+// frame is read without looking for the field's end first.
+bool ReadPlainBeaconField(std::string_view line,
+                          std::span<std::uint8_t, kBeaconLength> frame) noexcept {
+  constexpr std::size_t kFieldEnd = kHexStart + 2 * kBeaconLength;
+  return line.size() >= kFieldEnd && (line.size() == kFieldEnd || line[kFieldEnd] == '|') &&
+         PlainHexBytes(line.substr(kHexStart, 2 * kBeaconLength), frame);
+}
+
+// The last non-empty "|" field of what follows a line's hex field, trimmed of blanks.
+std::string_view ObserverIn(std::string_view rest) noexcept {
+  while (!rest.empty()) {
+    const std::size_t bar = rest.rfind('|');
+    const std::string_view field = Trim(rest.substr(bar + 1));
+    if (!field.empty()) return field;
+    if (bar == std::string_view::npos || bar == 0) break;
+    rest = rest.substr(0, bar);
+  }
+  return {};
 }
 
 // Counts the line ends of a chunk.
@@ -157,15 +157,7 @@ std::string_view SatnogsHexField(std::string_view line) noexcept {
 std::string_view SatnogsObserver(std::string_view line) noexcept {
   const std::string_view hex = SatnogsHexField(line);
   if (hex.empty()) return {};
-  std::string_view rest = line.substr(kHexStart + hex.size());
-  while (!rest.empty()) {
-    const std::size_t bar = rest.rfind('|');
-    const std::string_view field = Trim(rest.substr(bar + 1));
-    if (!field.empty()) return field;
-    if (bar == std::string_view::npos || bar == 0) break;
-    rest = rest.substr(0, bar);
-  }
-  return {};
+  return ObserverIn(line.substr(kHexStart + hex.size()));
 }
 
 bool SatnogsLineFrame(std::string_view line,
@@ -179,11 +171,17 @@ bool SatnogsLineFrame(std::string_view line,
 bool HandleSatnogsLine(std::string_view line, LoadState& state) {
   state.LastRxTime.assign(line.substr(0, kTimeLength));
   state.lastRxMillis.reset();
-  const std::string_view hex = SatnogsHexField(line);
-  if (!HoldsBeacon(hex)) return false;
+  std::array<std::uint8_t, kBeaconLength> frame;
+  std::size_t hexLength = 2 * kBeaconLength;
+  if (!ReadPlainBeaconField(line, frame)) {
+    const std::string_view hex = SatnogsHexField(line);
+    if (!HoldsBeacon(hex)) return false;
+    FrameOfHex(hex, frame);
+    hexLength = hex.size();
+  }
   TelemetryRecord& record = state.Records.emplace_back();
-  DecodeLineInto(line, hex, record);
-  const std::string_view observer = SatnogsObserver(line);
+  DecodeBeaconInto(frame, line.substr(0, kTimeLength), record);
+  const std::string_view observer = ObserverIn(line.substr(kHexStart + hexLength));
   record.SetStation(state.stations.IndexOf(observer.empty() ? kSatnogsStation : observer));
   return true;
 }
