@@ -6,7 +6,8 @@ namespace tovrik {
 std::uint16_t StationTable::IndexOf(std::string_view name) {
   name = name.substr(0, kMaxNameLength);
   if (name.empty()) return kOwnStation;
-  if (name == lastName_) return lastIndex_;
+  std::uint16_t& recent = recent_[RecentSlot(name)];
+  if (names_[recent] == name) return recent;  // names_[0], the own station's, is empty
   std::uint16_t index;
   if (const auto found = indices_.find(name); found != indices_.end()) {
     index = found->second;
@@ -15,11 +16,11 @@ std::uint16_t StationTable::IndexOf(std::string_view name) {
     names_.emplace_back(name);
     indices_.emplace(std::string(name), index);
   } else {
+    // Not remembered: the name there is kOtherStations', which may be a station's own too.
     if (names_.size() < kMaxStations) names_.emplace_back(kOtherStations);
-    index = static_cast<std::uint16_t>(kMaxStations - 1);
+    return static_cast<std::uint16_t>(kMaxStations - 1);
   }
-  lastName_.assign(name);
-  lastIndex_ = index;
+  recent = index;
   return index;
 }
 

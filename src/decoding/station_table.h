@@ -3,6 +3,7 @@
 // sessions), which its owner names: the call sign, or a word of its own.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,8 +49,15 @@ class StationTable {
 
   std::vector<std::string> names_;  // names_[0] is the own station's, empty
   std::unordered_map<std::string, std::uint16_t, Hash, std::equal_to<>> indices_;
-  std::string lastName_;                   // the name asked for last and its index: export lines
-  std::uint16_t lastIndex_ = kOwnStation;  // come in runs of one observer
+  // The index of a name asked for lately, in a slot its length and ends choose (0: none).
+  // Export lines come from a few observers in turn, whose names then cost no hash.
+  static constexpr std::size_t kRecentSlots = 32;
+  static std::size_t RecentSlot(std::string_view name) noexcept {
+    const auto front = static_cast<unsigned char>(name.front());
+    const auto back = static_cast<unsigned char>(name.back());
+    return (name.size() ^ front ^ back * 5u) % kRecentSlots;
+  }
+  std::array<std::uint16_t, kRecentSlots> recent_{};
 };
 
 }  // namespace tovrik
