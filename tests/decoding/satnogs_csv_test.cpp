@@ -1,9 +1,15 @@
 // Tests of the SatNOGS export reader: lines, frame fields, stations, reading backwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
+#include "base/trim.h"
 #include "decoding/backward_lines.h"
+#include "decoding/hex.h"
 #include "decoding/satnogs_csv_reader.h"
 #include "support/fixtures.h"
+#include "support/kiss_streams.h"
 
 namespace tovrik {
 namespace {
@@ -189,6 +195,58 @@ TEST(SatnogsCsv, KeepsTheObserverOfEachLineAsItsStation) {
   EXPECT_EQ(state.Records[0].RxMillis(), std::nullopt);
 }
 
+// The reader against its rules written out plainly, on an export rich in odd lines: the hex
+// field runs from the 21st character to the first bar, 91 to 93 digits of it hold a beacon,
+// each byte is what HexVal reads of its pair, and the station is the last non-empty field
+// after it, trimmed.
+TEST(SatnogsCsv, ReadsAnExportWithOddLinesAsItsRulesSay) {
+  const std::string text = testing::RandomSatnogsExport(11, 4000);
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view line = std::string_view(text).substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  std::vector<TelemetryRecord> expected;
+  std::vector<std::string> stations;
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    if (line->size() <= 20) continue;
+    const std::string_view hex = line->substr(20, line->find('|', 20) - 20);
+    if (hex.size() < 91 || hex.size() > 93) continue;
+    std::array<std::uint8_t, kBeaconLength> frame;
+    for (std::size_t i = 0; i < kBeaconLength; ++i)
+      frame[i] = static_cast<std::uint8_t>(HexVal(hex.substr(2 * i, 2)));
+    DecodeBeaconInto(frame, line->substr(0, 19), expected.emplace_back());
+    std::string station(kSatnogsStation);
+    std::string_view rest = line->substr(20 + hex.size());
+    for (std::size_t bar; !rest.empty(); rest = rest.substr(0, bar)) {
+      bar = rest.rfind('|');
+      const std::string_view field = Trim(rest.substr(bar + 1));
+      if (!field.empty()) {
+        station = field;
+        break;
+      }
+      if (bar == std::string_view::npos) break;
+    }
+    stations.push_back(station);
+  }
+  LoadState state;
+  DecodeSatnogsText(text, state);
+  ASSERT_EQ(state.RecordCount(), expected.size());
+  ASSERT_GT(expected.size(), 3000u);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "record " << i << " at " << expected[i].RxTime());
+    const TelemetryRecord& record = state.Records[i];
+    EXPECT_EQ(record.RxTime(), expected[i].RxTime());
+    EXPECT_EQ(record.Callsigns(), expected[i].Callsigns());
+    EXPECT_EQ(record.ObcSeconds(), expected[i].ObcSeconds());
+    EXPECT_EQ(record.Values, expected[i].Values);
+    EXPECT_EQ(state.stations.Name(record.Station()), stations[i]);
+  }
+}
+
 // The file is read backwards in blocks; a consumer may take the records out after each
 // block, so that a big export never sits in memory whole.
 TEST(SatnogsCsv, ReadsAFileBackwardsAndLetsTheRecordsBeTakenAsTheyCome) {
@@ -224,6 +282,12 @@ TEST(SatnogsCsv, ReadsAFileBackwardsAndLetsTheRecordsBeTakenAsTheyCome) {
 
 TEST(BackwardLineSplitter, GivesTheLinesLastFirstWhateverTheBlocks) {
   const std::string longLine(BackwardLineSplitter::kMaxKeptLine + 5, 'x');
+  std::string everyLength;  // line ends at every place of the 64-byte steps the search takes
+  std::vector<std::string> lengths;
+  for (std::size_t n = 0; n <= 70; ++n) {
+    lengths.push_back(std::string(n, static_cast<char>('a' + n % 26)));
+    everyLength += lengths.back() + (n % 3 == 0 ? "\r\n" : "\n");
+  }
   const struct {
     const char* name;
     std::string text;
@@ -243,6 +307,7 @@ TEST(BackwardLineSplitter, GivesTheLinesLastFirstWhateverTheBlocks) {
       {"a line one CR longer than kept",
        "a\n" + longLine.substr(5) + "\r",
        {"a", longLine.substr(5)}},
+      {"lines of every length up to 70", everyLength, lengths},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,7 +4,9 @@
 // The same seed gives the same bytes on every platform.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -148,6 +150,42 @@ inline std::string DenseSatnogsExport(std::uint32_t count) {
     const BeaconFrame beacon = RecordBeacon(i);
     out += SatnogsLine(RxTimeAt(static_cast<int>(i) - 3), beacon);
     out += (i % 2 != 0) ? "||Station-1\r\n" : "\r\n";
+  }
+  return out;
+}
+
+// A SatNOGS export of `count` lines as exports come, odd ones among them: hex digits in
+// lower case, a character that is no hex digit (a letter past F, a blank, a bar, a control
+// or high byte), fields a digit or two short or long, observers or none, blank and header
+// lines, LF or CR LF; the last line has no line end.
+inline std::string RandomSatnogsExport(std::uint64_t seed, std::uint32_t count) {
+  static constexpr char kOdd[] = {'G', 'g', ' ', '\t',   '/',    ':',    '@',
+                                  '`', 'x', '|', '\x15', '\xC1', '\xE6', '-'};
+  static constexpr const char* kTails[] = {
+      "", "|", "||Station-1", "|0|DL1ABC-JN58| ", "| OK1XYZ-JO70 |", "||Station-2", "|x|y|z"};
+  StreamRandom random(seed);
+  std::string out;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (random.OneIn(50)) out += random.OneIn(2) ? "\r\n" : "time|frame|observer\n";
+    BeaconFrame beacon = RecordBeacon(i);
+    for (int k = static_cast<int>(random.Below(4)); k > 0; --k)
+      beacon[random.Below(beacon.size())] = random.Byte();
+    std::string line = SatnogsLine(RxTimeAt(static_cast<int>(i)), beacon);
+    if (random.OneIn(4)) {
+      for (std::size_t c = 20; c < line.size(); ++c)
+        if (random.OneIn(2)) line[c] = static_cast<char>(std::tolower(line[c]));
+    }
+    if (random.OneIn(6)) line[20 + random.Below(92)] = kOdd[random.Below(sizeof kOdd)];
+    if (random.OneIn(8)) {
+      const std::size_t change = random.Below(4);
+      if (change < 2)
+        line.resize(line.size() - 1 - change);
+      else
+        line.append(change - 1, "0123456789abcdefABCDEF"[random.Below(22)]);
+    }
+    if (random.OneIn(30)) line.erase(random.Below(20), 1);  // a time a character short
+    out += line + kTails[random.Below(std::size(kTails))];
+    if (i + 1 < count) out += random.OneIn(3) ? "\n" : "\r\n";
   }
   return out;
 }

@@ -1,7 +1,7 @@
 // The command-line decoder's output, byte for byte, against what an earlier build wrote for
 // the same inputs (kept as digests): the examples, seeded streams of KISS bytes, and the
-// performance record's log and export in small, with --full and with --unique. A change of
-// the decoder's insides must leave every byte of it as it was.
+// performance record's log and export in small, an export with odd lines, with --full and
+// with --unique. A change of the decoder's insides must leave every byte of it as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,6 +41,7 @@ class DecodeGolden : public ::testing::Test {
     }
     dir_->Write("dense.kss", testing::DenseKissLog(30000));
     dir_->Write("dense.csv", testing::DenseSatnogsExport(20000));
+    dir_->Write("odd.csv", testing::RandomSatnogsExport(7, 6000));
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -80,6 +81,7 @@ TEST_F(DecodeGolden, OutputIsByteForByteWhatItWas) {
       {"dense log, --full", {"--full", "dense.kss"}, 0xC5245EC4B14F9EC4ULL, 30001},
       {"dense log", {"dense.kss"}, 0xC4699B5FCBE3FDB4ULL, 30001},
       {"dense export, --full", {"--full", "dense.csv"}, 0x5739D42657D8ED5CULL, 20001},
+      {"export with odd lines, --full", {"--full", "odd.csv"}, 0x68865FA1313004EDULL, 5585},
       {"dense log and export, --unique",
        {"--full", "--unique", "dense.kss", "dense.csv"},
        0xF6F2E4F105FC18B8ULL,
