@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "base/trim.h"
 #include "decoding/backward_lines.h"
 #include "decoding/beacon_decoder.h"
 #include "decoding/file_chunks.h"
@@ -47,11 +46,16 @@ bool ReadPlainBeaconField(std::string_view line,
          PlainHexBytes(line.substr(kHexStart, 2 * kBeaconLength), frame);
 }
 
+// The blanks that Trim takes off by default: space, tab, LF, VT, FF, CR.
+constexpr bool IsBlank(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // The last non-empty "|" field of what follows a line's hex field, trimmed of blanks.
 std::string_view ObserverIn(std::string_view rest) noexcept {
   while (!rest.empty()) {
     const std::size_t bar = rest.rfind('|');
-    const std::string_view field = Trim(rest.substr(bar + 1));
+    std::string_view field = rest.substr(bar + 1);
+    while (!field.empty() && IsBlank(field.back())) field.remove_suffix(1);
+    while (!field.empty() && IsBlank(field.front())) field.remove_prefix(1);
     if (!field.empty()) return field;
     if (bar == std::string_view::npos || bar == 0) break;
     rest = rest.substr(0, bar);
