@@ -16,15 +16,32 @@ TEST(StationTable, GivesEachNameOneIndexAndTheOwnStationZero) {
   EXPECT_NE(a, kOwnStation);
   EXPECT_NE(a, b);
   EXPECT_EQ(table.IndexOf("DL1ABC-JN58"), a);  // after another name, not only in a run
-  for (int round = 0; round < 3; ++round) {    // names that take turns, and names alike
-    for (const std::string_view name : {"DL1ABC-JN58", "DL1ABC-JN59", "DL1ABC-JN5", "ADL1ABC-JN58"})
-      EXPECT_EQ(table.Name(table.IndexOf(name)), name);
+  // Names that take turns, and names alike but for one character, of every length class.
+  const std::string_view alike[] = {"A",
+                                    "B",
+                                    "AB",
+                                    "AC",
+                                    "ABC",
+                                    "AXC",
+                                    "ABCD",
+                                    "ABCE",
+                                    "ABCDEFG",
+                                    "ABXDEFG",
+                                    "ABCDEFGH",
+                                    "XBCDEFGH",
+                                    "DL1ABC-JN58",
+                                    "DL1ABC-JN59",
+                                    "ADL1ABC-JN58",
+                                    "0123456789ABCDEFGHIJ",
+                                    "0123456789XBCDEFGHIJ"};
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string_view name : alike) EXPECT_EQ(table.Name(table.IndexOf(name)), name);
   }
   EXPECT_EQ(table.IndexOf("OK1XYZ-JO70"), b);
   EXPECT_EQ(table.Name(a), "DL1ABC-JN58");
   EXPECT_EQ(table.Name(kOwnStation), "");
   EXPECT_EQ(table.Name(9999), "");
-  EXPECT_EQ(table.size(), 6u);
+  EXPECT_EQ(table.size(), 2u + std::size(alike));
 }
 
 // Outside input names the stations: a huge name or a flood of names must not grow the
