@@ -1,10 +1,12 @@
 // Fuzzes HexVal: any text gives a value without fault; a text of at most eight plain hex
-// digits gives what strtoul reads; HexByte's two digits read back as the byte.
+// digits gives what strtoul reads; HexByte's two digits read back as the byte. PlainHexBytes
+// reads a run of pairs as HexVal reads each, and refuses a run with any other character.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/hex_digits.h"
 #include "decoding/hex.h"
@@ -26,6 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 0) {
     const auto pair = HexByte(data[0]);
     if (HexVal(std::string_view(pair.data(), pair.size())) != data[0]) std::abort();
+  }
+  std::vector<std::uint8_t> bytes(size / 2);
+  const std::string_view run = text.substr(0, 2 * bytes.size());
+  const bool plain = run.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+  if (PlainHexBytes(run, bytes) != plain) std::abort();
+  for (std::size_t i = 0; plain && i < bytes.size(); ++i) {
+    if (bytes[i] != HexVal(run.substr(2 * i, 2))) std::abort();
   }
   return 0;
 }
