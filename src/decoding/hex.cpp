@@ -4,10 +4,6 @@
 #include <array>
 #include <cstddef>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace tovrik {
 namespace {
 
@@ -39,6 +35,10 @@ constexpr std::array<std::int8_t, 256> kHexDigit = [] {
   return table;
 }();
 
+}  // namespace
+
+namespace detail {
+
 bool PlainHexBytesScalar(const char* digits, std::size_t bytes, std::uint8_t* out) noexcept {
   int bad = 0;
   for (std::size_t i = 0; i < bytes; ++i) {
@@ -50,56 +50,7 @@ bool PlainHexBytesScalar(const char* digits, std::size_t bytes, std::uint8_t* ou
   return bad >= 0;
 }
 
-#if defined(__SSE2__)
-// The values of sixteen digits at `digits`, a pair in each 16-bit lane: its byte in the low
-// half. Lanes that held anything but hex digits clear theirs in `valid`.
-__m128i SixteenHexDigits(const char* digits, __m128i& valid) noexcept {
-  const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(digits));
-  // c - '0' <= 9 or (c | 0x20) - 'a' <= 5, unsigned: only the digits and the letters a-f in
-  // either case pass. The smaller of the two differences (the second plus ten) is then the
-  // digit's value: the other one is 17 or more for a letter, 217 or more for a digit.
-  const __m128i digit = _mm_sub_epi8(text, _mm_set1_epi8('0'));
-  const __m128i letter = _mm_sub_epi8(_mm_or_si128(text, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
-  const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
-  valid = _mm_and_si128(valid, _mm_or_si128(isDigit, isLetter));
-  const __m128i value = _mm_min_epu8(digit, _mm_add_epi8(letter, _mm_set1_epi8(10)));
-  // A lane holds the pair's first digit in its low byte and its second in its high byte.
-  const __m128i pair = _mm_or_si128(_mm_slli_epi16(value, 4), _mm_srli_epi16(value, 8));
-  return _mm_and_si128(pair, _mm_set1_epi16(0x00FF));
-}
-#endif
-
-}  // namespace
-
-bool PlainHexBytes(std::string_view digits, std::span<std::uint8_t> out) noexcept {
-  const std::size_t bytes = out.size();
-  if (digits.size() != 2 * bytes) return false;
-#if defined(__SSE2__)
-  if (bytes >= 8) {
-    const char* const text = digits.data();
-    std::uint8_t* const to = out.data();
-    __m128i valid = _mm_set1_epi8(-1);
-    std::size_t i = 0;
-    for (; i + 16 <= bytes; i += 16) {
-      const __m128i first = SixteenHexDigits(text + 2 * i, valid);
-      const __m128i second = SixteenHexDigits(text + 2 * i + 16, valid);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(first, second));
-    }
-    for (; i + 8 <= bytes; i += 8) {
-      const __m128i eight = SixteenHexDigits(text + 2 * i, valid);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(eight, eight));
-    }
-    if (i < bytes) {  // the last sixteen digits, overlapping some already read
-      i = bytes - 8;
-      const __m128i eight = SixteenHexDigits(text + 2 * i, valid);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(eight, eight));
-    }
-    return _mm_movemask_epi8(valid) == 0xFFFF;
-  }
-#endif
-  return PlainHexBytesScalar(digits.data(), bytes, out.data());
-}
+}  // namespace detail
 
 std::int32_t HexVal(std::string_view text) noexcept {
   if (text.size() >= 2) {
