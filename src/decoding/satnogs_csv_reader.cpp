@@ -46,6 +46,16 @@ bool ReadPlainBeaconField(std::string_view line,
          PlainHexBytes(line.substr(kHexStart, 2 * kBeaconLength), frame);
 }
 
+// Keeps a line's time as the latest: in place when it is as long as the one it replaces, as
+// nearly every line's is.
+void SetLastRxTime(std::string& last, std::string_view time) {
+  if (time.size() == kTimeLength && last.size() == kTimeLength) {
+    std::memcpy(last.data(), time.data(), kTimeLength);
+  } else {
+    last.assign(time);
+  }
+}
+
 // The blanks that Trim takes off by default: space, tab, LF, VT, FF, CR.
 constexpr bool IsBlank(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -173,7 +183,7 @@ bool SatnogsLineFrame(std::string_view line,
 }
 
 bool HandleSatnogsLine(std::string_view line, LoadState& state) {
-  state.LastRxTime.assign(line.substr(0, kTimeLength));
+  SetLastRxTime(state.LastRxTime, line.substr(0, kTimeLength));
   state.lastRxMillis.reset();
   std::array<std::uint8_t, kBeaconLength> frame;
   std::size_t hexLength = 2 * kBeaconLength;
