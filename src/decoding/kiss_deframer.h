@@ -10,6 +10,7 @@
 // kept as it is, and that byte is read as usual.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -44,7 +45,7 @@ class FramingByteScan {
       blockAt_ += kBlock;
       mask_ = MaskAt(blockAt_);
     }
-    const int bit = __builtin_ctzll(mask_);
+    const int bit = std::countr_zero(mask_);
     mask_ &= mask_ - 1;
     return begin_ + blockAt_ + bit;
   }
