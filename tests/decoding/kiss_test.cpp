@@ -180,6 +180,29 @@ TEST(KissReader, ADateTimeInsideAPacketOrABeaconIsNoReceiveTime) {
   EXPECT_EQ(state.LastRxTime, "2024-03-10 09:53:03");
 }
 
+// A beacon-sized frame is decoded whatever it starts with; one whose text starts with a
+// date-time sets the receive time too, before it is decoded with it.
+TEST(KissReader, ABeaconSizedTimeFrameIsBothTimeAndBeacon) {
+  const struct {
+    std::string_view start;  // of the 46 bytes after the command byte, the rest 'x'
+    std::string_view rxTime;
+  } cases[] = {
+      {"2021-06-07 08:09:10", "2021-06-07 08:09:10"},
+      {"2021-06-07 08:09:1x", "2024-03-10 09:53:03"},  // a digit first, but no date-time
+      {"x021-06-07 08:09:10", "2024-03-10 09:53:03"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    std::string text(kBeaconLength, 'x');
+    std::copy(c.start.begin(), c.start.end(), text.begin());
+    const LoadState state = DecodeWire(Concat(
+        {KissTimeFrame("2024-03-10 09:53:03"), KissDataFrame(Bytes(text.begin(), text.end()))}));
+    ASSERT_EQ(state.RecordCount(), 1u);
+    EXPECT_EQ(state.Records[0].RxTime(), c.rxTime);
+    EXPECT_EQ(state.LastRxTime, c.rxTime == c.start ? text : "2024-03-10 09:53:03");
+  }
+}
+
 TEST(KissReader, KeepsTheTimeFramesWholeTextAsTheLatestReceiveTime) {
   const LoadState state = DecodeWire(Concat(
       {KissTimeFrame("2020-01-01 00:00:01 UTC, station DL0ABC"), KissDataFrame(WorkedExample())}));
