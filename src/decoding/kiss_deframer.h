@@ -10,6 +10,7 @@
 // kept as it is, and that byte is read as usual.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -28,24 +29,58 @@ inline constexpr std::uint8_t kFesc = 0xDB;
 inline constexpr std::uint8_t kTfend = 0xDC;
 inline constexpr std::uint8_t kTfesc = 0xDD;
 
-// The first FEND or FESC in [p, end), or end: one pass for both, sixteen bytes at a time
-// where SSE2 is there (always on x86-64), a byte at a time elsewhere.
-inline const std::uint8_t* FindFendOrFesc(const std::uint8_t* p, const std::uint8_t* end) noexcept {
+// The places of the FEND and FESC bytes of [begin, end), handed out in order. The bytes are
+// looked at sixty-four at a time, as a bit mask of those places: with SSE2 where it is there
+// (always on x86-64), a byte at a time elsewhere. Each place then costs a few instructions,
+// however near the next one is.
+class FramingByteScan {
+ public:
+  FramingByteScan(const std::uint8_t* begin, const std::uint8_t* end) noexcept
+      : begin_(begin), size_(static_cast<std::size_t>(end - begin)), mask_(MaskAt(0)) {}
+
+  // The next FEND or FESC, or end when there is none left.
+  const std::uint8_t* Next() noexcept {
+    while (mask_ == 0) {
+      if (size_ - blockAt_ <= kBlock) return begin_ + size_;
+      blockAt_ += kBlock;
+      mask_ = MaskAt(blockAt_);
+    }
+    const int bit = std::countr_zero(mask_);
+    mask_ &= mask_ - 1;
+    return begin_ + blockAt_ + bit;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 64;
+
+  std::uint64_t MaskAt(std::size_t at) const noexcept {
+    const std::uint8_t* const p = begin_ + at;
+    const std::size_t count = size_ - at < kBlock ? size_ - at : kBlock;
 #if defined(__SSE2__)
-  const __m128i fend = _mm_set1_epi8(static_cast<char>(kFend));
-  const __m128i fesc = _mm_set1_epi8(static_cast<char>(kFesc));
-  for (; end - p >= 16; p += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int found =
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, fend), _mm_cmpeq_epi8(bytes, fesc)));
-    if (found != 0) return p + __builtin_ctz(static_cast<unsigned>(found));
-  }
+    if (count == kBlock) {
+      const __m128i fend = _mm_set1_epi8(static_cast<char>(kFend));
+      const __m128i fesc = _mm_set1_epi8(static_cast<char>(kFesc));
+      const auto bits = [&](int offset) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset));
+        const __m128i found =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, fend), _mm_cmpeq_epi8(bytes, fesc));
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found)));
+      };
+      return bits(0) | bits(16) << 16 | bits(32) << 32 | bits(48) << 48;
+    }
 #endif
-  for (; p != end; ++p) {
-    if (*p == kFend || *p == kFesc) return p;
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (p[i] == kFend || p[i] == kFesc) mask |= std::uint64_t{1} << i;
+    }
+    return mask;
   }
-  return end;
-}
+
+  const std::uint8_t* begin_;
+  std::size_t size_;
+  std::size_t blockAt_ = 0;  // where the block of mask_ starts
+  std::uint64_t mask_;       // the places in the block not handed out yet
+};
 
 }  // namespace kiss
 
@@ -80,18 +115,31 @@ class KissDeframer {
   std::uint64_t droppedFrames() const noexcept { return droppedFrames_; }
 
  private:
-  void AppendUnescaped(const std::uint8_t* begin, const std::uint8_t* end);
-  void AppendRaw(const std::uint8_t* bytes, std::size_t count);
+  void AppendRaw(const std::uint8_t* bytes, std::size_t count) {
+    if (oversize_ || count == 0) return;
+    if (count > kMaxFrameLength - frameLength_) {
+      oversize_ = true;  // the start stays; the rest is not kept
+      count = kMaxFrameLength - frameLength_;
+    }
+    if (frameLength_ + count > frame_.size()) Grow(frameLength_ + count);
+    std::memcpy(frame_.data() + frameLength_, bytes, count);
+    frameLength_ += count;
+  }
+  void Grow(std::size_t length);
   template <typename Sink, typename OverlongSink>
   void EndFrame(Sink& sink, OverlongSink& overlongSink);
 
-  std::vector<std::uint8_t> frame_;  // the frame in progress, unescaped (its start if overlong)
-  bool inFrame_ = false;             // a FEND has been seen
-  bool escapePending_ = false;       // the last byte was a FESC whose partner is still to come
-  bool oversize_ = false;            // the frame in progress passed kMaxFrameLength
+  // The frame in progress, unescaped (its start if overlong): its first frameLength_ bytes.
+  std::vector<std::uint8_t> frame_;
+  std::size_t frameLength_ = 0;
+  bool inFrame_ = false;        // a FEND has been seen
+  bool escapePending_ = false;  // the last byte was a FESC whose partner is still to come
+  bool oversize_ = false;       // the frame in progress passed kMaxFrameLength
   std::uint64_t droppedFrames_ = 0;
 };
 
+// Goes from one FEND or FESC to the next. A frame with neither inside, whole in the chunk
+// (nearly every frame), is handed on where it lies; the others are put together in frame_.
 template <typename Sink, typename OverlongSink>
 void KissDeframer::Feed(std::span<const std::uint8_t> chunk, Sink&& sink,
                         OverlongSink&& overlongSink) {
@@ -104,30 +152,53 @@ void KissDeframer::Feed(std::span<const std::uint8_t> chunk, Sink&& sink,
     inFrame_ = true;
     p = fend + 1;
   }
-  while (p < end) {
-    const std::uint8_t* special = kiss::FindFendOrFesc(p, end);
-    if (special != end && *special == kiss::kFend && frame_.empty() && !escapePending_ &&
-        !oversize_) {
-      // The common case: a whole frame without escapes inside this chunk.
-      const auto length = static_cast<std::size_t>(special - p);
-      if (length > kMaxFrameLength) {
-        ++droppedFrames_;
-        overlongSink(std::span<const std::uint8_t>(p, kMaxFrameLength));
-      } else if (length > 0) {
-        sink(std::span<const std::uint8_t>(p, length));
+  kiss::FramingByteScan scan(p, end);
+  if (escapePending_ && p != end) {  // the last chunk ended with a FESC
+    escapePending_ = false;
+    if (*p == kiss::kTfend || *p == kiss::kTfesc) {
+      AppendRaw(*p == kiss::kTfend ? &kiss::kFend : &kiss::kFesc, 1);
+      ++p;
+    } else {
+      AppendRaw(&kiss::kFesc, 1);  // not an escape pair: the FESC stays, *p is read as usual
+    }
+  }
+  for (;;) {
+    const std::uint8_t* const special = scan.Next();
+    if (special == end) {
+      AppendRaw(p, static_cast<std::size_t>(end - p));
+      return;
+    }
+    if (*special == kiss::kFend) {
+      if (frameLength_ == 0 && !oversize_) {
+        const auto length = static_cast<std::size_t>(special - p);
+        if (length > kMaxFrameLength) {
+          ++droppedFrames_;
+          overlongSink(std::span<const std::uint8_t>(p, kMaxFrameLength));
+        } else if (length > 0) {
+          sink(std::span<const std::uint8_t>(p, length));
+        }
+      } else {
+        AppendRaw(p, static_cast<std::size_t>(special - p));
+        EndFrame(sink, overlongSink);
       }
       p = special + 1;
       continue;
     }
-    const std::uint8_t* fend = special;
-    if (special != end && *special != kiss::kFend) {
-      fend = static_cast<const std::uint8_t*>(std::memchr(special, kiss::kFend, end - special));
-      if (fend == nullptr) fend = end;
+    // A FESC: with TFEND or TFESC after it, the byte it stands for; before any other byte, it
+    // stays as it is and that byte is read as usual.
+    AppendRaw(p, static_cast<std::size_t>(special - p));
+    if (special + 1 == end) {
+      escapePending_ = true;
+      return;
     }
-    AppendUnescaped(p, fend);
-    if (fend == end) break;
-    EndFrame(sink, overlongSink);
-    p = fend + 1;
+    const std::uint8_t next = special[1];
+    if (next == kiss::kTfend || next == kiss::kTfesc) {
+      AppendRaw(next == kiss::kTfend ? &kiss::kFend : &kiss::kFesc, 1);
+      p = special + 2;
+    } else {
+      AppendRaw(&kiss::kFesc, 1);
+      p = special + 1;
+    }
   }
 }
 
@@ -145,11 +216,11 @@ void KissDeframer::EndFrame(Sink& sink, OverlongSink& overlongSink) {
   }
   if (oversize_) {
     ++droppedFrames_;
-    overlongSink(std::span<const std::uint8_t>(frame_.data(), frame_.size()));
-  } else if (!frame_.empty()) {
-    sink(std::span<const std::uint8_t>(frame_.data(), frame_.size()));
+    overlongSink(std::span<const std::uint8_t>(frame_.data(), frameLength_));
+  } else if (frameLength_ != 0) {
+    sink(std::span<const std::uint8_t>(frame_.data(), frameLength_));
   }
-  frame_.clear();
+  frameLength_ = 0;
   oversize_ = false;
 }
 

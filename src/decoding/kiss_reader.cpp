@@ -17,6 +17,28 @@ std::uint8_t CommandOf(FrameBytes frame) { return frame[0] & 0x0F; }
 
 }  // namespace
 
+inline void KissStreamDecoder::AppendBeacon(FrameBytes frame) {
+  TelemetryRecord& record = state_.Records.emplace_back();
+  DecodeBeaconInto(frame.subspan<1, kBeaconLength>(), state_.LastRxTime, record);
+  record.SetRxMillis(state_.lastRxMillis);
+  ++beacons_;
+  if (!sinks_.empty()) HandOnBeacon(record, frame);
+}
+
+// A beacon-sized frame is the common case and pays for one comparison before its decoding:
+// no other test tells it apart, though a text time frame of that size still sets the time
+// before it is decoded. It is decoded right where the deframer finds it; any other frame
+// goes out of line.
+inline void KissStreamDecoder::OnFrame(FrameBytes frame) {
+  ++frames_;
+  if (frame.size() == kKissBeaconFrameLength) {
+    if (static_cast<unsigned>(frame[1] - '0') <= 9) TakeTextTime(frame);  // rarely a digit
+    AppendBeacon(frame);
+    return;
+  }
+  OnOtherFrame(frame);
+}
+
 // The rules are chosen once per chunk, not per frame.
 void KissStreamDecoder::Feed(std::span<const std::uint8_t> chunk) {
   const auto overlong = [this](FrameBytes start) { OnOverlongFrame(start); };
@@ -24,8 +46,10 @@ void KissStreamDecoder::Feed(std::span<const std::uint8_t> chunk) {
     deframer_.Feed(
         chunk, [this](FrameBytes frame) { OnLiveFrame(frame); }, overlong);
   } else {
+    // Inline into the deframer's loop, where nearly every frame is a beacon.
     deframer_.Feed(
-        chunk, [this](FrameBytes frame) { OnFrame(frame); }, overlong);
+        chunk, [this](FrameBytes frame) __attribute__((always_inline)) { OnFrame(frame); },
+        overlong);
   }
 }
 
@@ -43,23 +67,9 @@ void KissStreamDecoder::Restart() {
   timeFromStream_ = false;
 }
 
-inline void KissStreamDecoder::AppendBeacon(FrameBytes frame) {
-  TelemetryRecord& record = state_.Records.emplace_back();
-  DecodeBeaconInto(frame.subspan<1, kBeaconLength>(), state_.LastRxTime, record);
-  record.SetRxMillis(state_.lastRxMillis);
-  ++beacons_;
-  if (!sinks_.empty()) HandOnBeacon(record, frame);
-}
-
-void KissStreamDecoder::OnFrame(FrameBytes frame) {
-  ++frames_;
+void KissStreamDecoder::OnOtherFrame(FrameBytes frame) {
   if (frame.size() == kBinaryTimeFrameLength && TakeBinaryTime(frame)) return;
-  const bool time = TakeTextTime(frame);
-  if (frame.size() == kKissBeaconFrameLength) {
-    AppendBeacon(frame);
-  } else if (time) {
-    TimeTaken(frame);
-  }
+  if (TakeTextTime(frame)) TimeTaken(frame);
 }
 
 void KissStreamDecoder::OnLiveFrame(FrameBytes frame) {

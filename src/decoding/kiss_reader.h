@@ -31,8 +31,8 @@ using LiveClock = std::function<std::string()>;
 // binary time frame (command 9, 8 bytes) sets LastRxTime to its time as text; a text time
 // frame (its text from the second byte starts with a date-time) sets LastRxTime to that
 // whole text, and so does the kept start of one too long to be a frame; then a frame of 47
-// bytes is decoded into a new record of the store. The text and length tests run on every
-// frame, in that order.
+// bytes is decoded into a new record of the store. A 47-byte frame that is also a text
+// time frame sets the time first and is then decoded with it.
 //
 // The store is where every beacon goes; sinks added get them too, in the order added, each
 // right after it is appended. The store's owner may empty it between two chunks.
@@ -58,8 +58,9 @@ class KissStreamDecoder {
   std::uint64_t droppedFrames() const noexcept { return deframer_.droppedFrames(); }
 
  private:
-  void OnFrame(FrameBytes frame);      // the rules of a log
-  void OnLiveFrame(FrameBytes frame);  // the rules of a live stream
+  [[gnu::always_inline]] void OnFrame(FrameBytes frame);  // the rules of a log
+  [[gnu::noinline]] void OnOtherFrame(FrameBytes frame);  // those of a frame not beacon-sized
+  void OnLiveFrame(FrameBytes frame);                     // the rules of a live stream
   void OnOverlongFrame(FrameBytes start);
   bool TakeBinaryTime(FrameBytes frame);
   bool TakeTextTime(FrameBytes frame);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,14 @@ struct TelemetryRecord {
   void SetCallsigns(const std::array<char, kCallsignsLength>& text) noexcept { callsigns_ = text; }
   // Keeps the first 19 characters of `text`.
   void SetRxTime(std::string_view text) noexcept {
+    if (text.size() >= kMaxRxTimeLength) {  // the usual case: two overlapping fixed copies
+      static_assert(kMaxRxTimeLength >= 16 && kMaxRxTimeLength <= 32);
+      constexpr std::size_t kTail = kMaxRxTimeLength - 16;
+      std::memcpy(rxTime_.data(), text.data(), 16);
+      std::memcpy(rxTime_.data() + kTail, text.data() + kTail, 16);
+      rxTimeLength_ = kMaxRxTimeLength;
+      return;
+    }
     rxTimeLength_ = static_cast<std::uint8_t>(std::min(text.size(), kMaxRxTimeLength));
     std::copy_n(text.data(), rxTimeLength_, rxTime_.data());
   }

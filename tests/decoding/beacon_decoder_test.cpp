@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "base/ax25_address.h"
+
 #include "support/fixtures.h"
 
 namespace tovrik {
@@ -74,9 +78,25 @@ TEST(DecodeBeacon, HalvesOddAddressBytesToTheEvenCharacter) {
   EXPECT_EQ(r.Callsigns().size(), 16u);
 }
 
+// Every byte value in every address position, each beside different neighbours (the SSID
+// bytes too), gives the character Ax25AddressChar gives, and nothing leaks between them.
+TEST(DecodeBeacon, TurnsEveryAddressByteIntoItsCharacter) {
+  for (unsigned b = 0; b < 256; ++b) {
+    testing::Bytes frame = WorkedExample();
+    for (std::size_t i = 0; i < 14; ++i) frame[i] = static_cast<std::uint8_t>(b + 37 * i);
+    std::string expected;
+    for (std::size_t i = 0; i < 6; ++i) expected += Ax25AddressChar(frame[i]);
+    expected += " -> ";
+    for (std::size_t i = 7; i < 13; ++i) expected += Ax25AddressChar(frame[i]);
+    EXPECT_EQ(Decode(frame).Callsigns(), expected) << "first byte " << b;
+  }
+}
+
 TEST(DecodeBeacon, KeepsTheFirst19CharactersOfTheReceiveTime) {
   EXPECT_EQ(Decode(WorkedExample(), "").RxTime(), "");
   EXPECT_EQ(Decode(WorkedExample(), "12:00").RxTime(), "12:00");
+  EXPECT_EQ(Decode(WorkedExample(), "2018-12-22 20:15:3").RxTime(), "2018-12-22 20:15:3");
+  EXPECT_EQ(Decode(WorkedExample(), "2018-12-22 20:15:33").RxTime(), "2018-12-22 20:15:33");
   EXPECT_EQ(Decode(WorkedExample(), "2018-12-22 20:15:33 UTC and more").RxTime(),
             "2018-12-22 20:15:33");
 }

@@ -180,6 +180,29 @@ TEST(KissReader, ADateTimeInsideAPacketOrABeaconIsNoReceiveTime) {
   EXPECT_EQ(state.LastRxTime, "2024-03-10 09:53:03");
 }
 
+// A beacon-sized frame is decoded whatever it starts with; one whose text starts with a
+// date-time sets the receive time too, before it is decoded with it.
+TEST(KissReader, ABeaconSizedTimeFrameIsBothTimeAndBeacon) {
+  const struct {
+    std::string_view start;  // of the 46 bytes after the command byte, the rest 'x'
+    std::string_view rxTime;
+  } cases[] = {
+      {"2021-06-07 08:09:10", "2021-06-07 08:09:10"},
+      {"2021-06-07 08:09:1x", "2024-03-10 09:53:03"},  // a digit first, but no date-time
+      {"x021-06-07 08:09:10", "2024-03-10 09:53:03"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    std::string text(kBeaconLength, 'x');
+    std::copy(c.start.begin(), c.start.end(), text.begin());
+    const LoadState state = DecodeWire(Concat(
+        {KissTimeFrame("2024-03-10 09:53:03"), KissDataFrame(Bytes(text.begin(), text.end()))}));
+    ASSERT_EQ(state.RecordCount(), 1u);
+    EXPECT_EQ(state.Records[0].RxTime(), c.rxTime);
+    EXPECT_EQ(state.LastRxTime, c.rxTime == c.start ? text : "2024-03-10 09:53:03");
+  }
+}
+
 TEST(KissReader, KeepsTheTimeFramesWholeTextAsTheLatestReceiveTime) {
   const LoadState state = DecodeWire(Concat(
       {KissTimeFrame("2020-01-01 00:00:01 UTC, station DL0ABC"), KissDataFrame(WorkedExample())}));
@@ -384,25 +407,35 @@ TEST(KissReader, SinksGetEveryBeaconWithItsReceiveTimeAndEveryTimeFrame) {
   }
 }
 
-// The scan for the two framing bytes, sixteen at a time and a byte at a time for the rest:
-// either byte at every place of blocks of every length, the first of several found, and
-// nothing found in bytes that only look alike (0xC1, 0xDA, 0x40).
-TEST(FindFendOrFesc, FindsTheFirstFramingByteWhereverItStands) {
-  for (std::size_t length = 0; length <= 50; ++length) {
+// The scan for the two framing bytes, sixty-four at a time and a byte at a time for the rest:
+// every place of either byte in streams of every length up to three blocks and a part, alone
+// or among others (one after another, one in every byte, a block's first and last bytes), in
+// order; nothing found in bytes that only look alike (0xC1, 0xDA, 0x40, 0x5B).
+TEST(FramingByteScan, HandsOutEveryFramingByteInOrder) {
+  const auto scanned = [](const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::size_t> places;
+    kiss::FramingByteScan scan(bytes.data(), bytes.data() + bytes.size());
+    for (const std::uint8_t* p; (p = scan.Next()) != bytes.data() + bytes.size();) {
+      places.push_back(static_cast<std::size_t>(p - bytes.data()));
+      if (places.size() > bytes.size()) break;  // handed out twice
+    }
+    return places;
+  };
+  for (std::size_t length = 0; length <= 200; ++length) {
     std::vector<std::uint8_t> bytes(length);
     for (std::size_t i = 0; i < length; ++i)
       bytes[i] = std::array<std::uint8_t, 4>{0xC1, 0xDA, 0x40, 0x5B}[i % 4];
-    const std::uint8_t* const begin = bytes.data();
-    const std::uint8_t* const end = begin + length;
-    ASSERT_EQ(kiss::FindFendOrFesc(begin, end), end) << length;
-    for (std::size_t at = 0; at < length; ++at) {
-      for (const std::uint8_t framing : {kiss::kFend, kiss::kFesc}) {
+    ASSERT_EQ(scanned(bytes), std::vector<std::size_t>{}) << length;
+    for (const std::size_t step :
+         {std::size_t{1}, std::size_t{3}, std::size_t{63}, std::size_t{64}}) {
+      for (std::size_t first = 0; first < std::min<std::size_t>(length, 70); ++first) {
         std::vector<std::uint8_t> with = bytes;
-        with[at] = framing;
-        if (at + 3 < length) with[at + 3] = kiss::kFend;  // a later one is not the first
-        EXPECT_EQ(kiss::FindFendOrFesc(with.data(), with.data() + length) - with.data(),
-                  static_cast<std::ptrdiff_t>(at))
-            << length << " " << at;
+        std::vector<std::size_t> expected;
+        for (std::size_t at = first; at < length; at += step) {
+          with[at] = (at / step) % 2 == 0 ? kiss::kFend : kiss::kFesc;
+          expected.push_back(at);
+        }
+        ASSERT_EQ(scanned(with), expected) << length << " " << step << " " << first;
       }
     }
   }
