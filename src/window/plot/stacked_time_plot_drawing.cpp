@@ -9,6 +9,7 @@
 #include "window/plot/plot_colours.h"
 #include "window/plot/plot_texts.h"
 #include "window/plot/stacked_time_plot.h"
+#include "window/qcp/clipped_graph.h"
 
 namespace tovrik {
 namespace {
@@ -141,11 +142,13 @@ void StackedTimePlot::ApplyStyle(Trace& trace, bool sparse) {
       graph->setPen(QPen(colour, sparse ? 1.5 : 1));
       // Dense, a point standing alone between two gaps still shows as a dot.
       graph->setScatterStyle(sparse ? QCPScatterStyle(shape, 5)
-                                    : QCPScatterStyle(QCPScatterStyle::ssDot));
+                                    : QCPScatterStyle(QCPScatterStyle::ssNone));
+      static_cast<ClippedGraph*>(graph)->SetLonePointDots(!sparse);
     } else {
       graph->setLineStyle(QCPGraph::lsImpulse);
       graph->setPen(QPen(colour, sparse ? 3 : 1));
       graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+      static_cast<ClippedGraph*>(graph)->SetLonePointDots(false);
     }
     graph->setAntialiased(sparse);
     graph->setAntialiasedScatters(sparse);

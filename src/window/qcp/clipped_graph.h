@@ -1,8 +1,10 @@
 // A graph that keeps its own strokes inside its axis rect instead of relying on the painter's
 // clipping, which the SVG export (QSvgGenerator) does not carry out: lines and bars are cut
 // at the rect's edges, points outside it are left out. Each segment of a line is stroked on
-// its own: a wide pen on one long polyline that crosses itself costs far more. Dots, which
-// dense plots draw by the thousand, are drawn in one call.
+// its own: a wide pen on one long polyline that crosses itself costs far more. Unsmoothed on
+// a raster with a thin pen, the points of a line that fall in one pixel column are drawn as
+// one stroke from the highest to the lowest: the same pixels, each drawn once. Dots, which
+// dense plots draw by the thousand, are drawn in one call, wide ones as squares.
 #pragma once
 
 #include <qcustomplot.h>
@@ -14,6 +16,12 @@ namespace tovrik {
 // The part of `segment` inside `rect`; nothing when none is (Liang-Barsky).
 std::optional<QLineF> ClipSegment(const QLineF& segment, const QRectF& rect);
 
+// The strokes of the polyline through `points` (a NaN breaks it) as an unsmoothed thin pen
+// leaves it on a raster: the points in a row that lie in one pixel column (x rounded) as one
+// stroke from their lowest to their highest, joined to the columns beside it as the polyline
+// joins them. (0,5) (0.2,9) (0.1,2) (3,4) -> (0,2)-(0,9), (0.1,2)-(3,4).
+QVector<QLineF> ColumnStrokes(const QVector<QPointF>& points);
+
 class ClippedGraph : public QCPGraph {
  public:
   using QCPGraph::QCPGraph;
@@ -21,6 +29,9 @@ class ClippedGraph : public QCPGraph {
   // Cuts at `pixels` outside the rect instead, leaving the rest to the painter's clipping:
   // on screen a wide pen then runs whole up to the edge (a margin of the pen's width).
   void SetCutMargin(double pixels) { cutMargin_ = pixels; }
+  // Draws each point of a line that has no neighbour to join as a dot of the line's pen, as
+  // an ssDot scatter would, without a dot for every other point.
+  void SetLonePointDots(bool on) { lonePointDots_ = on; }
 
  protected:
   void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override;
@@ -35,6 +46,7 @@ class ClippedGraph : public QCPGraph {
                 const QCPScatterStyle& style) const;
 
   double cutMargin_ = 0;
+  bool lonePointDots_ = false;
 };
 
 }  // namespace tovrik
