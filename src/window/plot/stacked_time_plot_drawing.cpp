@@ -65,12 +65,29 @@ void StackedTimePlot::Refresh() {
   Decimate();
 }
 
-// After the layout: the columns again when the plots' width changed.
+// After the layout: the columns again when the plots' width changed, and the strokes of
+// the dense lines.
 void StackedTimePlot::RedecimateIfResized() {
   if (!empty() && !panes_.empty() && panes_.front().rect->width() != decimatedWidth_) {
     Decimate();
   }
+  PrepareStrokes();
   PlaceCrosshair();
+}
+
+// In each plot, its dense lines (the stations' and, overlaid, the channels') leave out what
+// the lines drawn after them paint over.
+void StackedTimePlot::PrepareStrokes() {
+  const QList<QCPLayerable*> order = layer(QStringLiteral("main"))->children();
+  for (const Pane& pane : panes_) {
+    ColumnCover cover(pane.rect->rect());
+    for (auto at = order.crbegin(); at != order.crend(); ++at) {
+      auto* graph = dynamic_cast<ClippedGraph*>(*at);
+      if (graph != nullptr && graph->keyAxis() == TimeAxisOf(pane.rect)) {
+        graph->PrepareStrokes(cover);
+      }
+    }
+  }
 }
 
 void StackedTimePlot::Decimate() {

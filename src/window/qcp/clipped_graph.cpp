@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tovrik {
 
@@ -65,6 +66,48 @@ QVector<QLineF> ColumnStrokes(const QVector<QPointF>& points) {
   return strokes;
 }
 
+bool ClippedGraph::DrawsColumnStrokes(const QCPPainter* painter) const {
+  const QPen& pen = painter->pen();
+  return pen.widthF() <= 1 && pen.style() == Qt::SolidLine && !painter->antialiasing() &&
+         !painter->modes().testFlag(QCPPainter::pmVectorized);
+}
+
+ClippedGraph::Prepared ClippedGraph::StateNow() const {
+  Prepared state;
+  state.rect = clipRect();
+  state.keys = keyAxis()->range();
+  state.values = valueAxis()->range();
+  state.points = dataCount();
+  return state;
+}
+
+void ClippedGraph::PrepareStrokes(ColumnCover& cover) {
+  prepared_.reset();
+  const bool opaque = mPen.color().alpha() == 255;
+  if (!realVisibility() || lineStyle() != lsLine || antialiased() || !opaque || mPen.widthF() > 1 ||
+      mPen.style() != Qt::SolidLine || keyAxis() == nullptr || valueAxis() == nullptr) {
+    return;
+  }
+  QVector<QPointF> points;
+  getLines(&points, QCPDataRange(0, dataCount()));
+  const QVector<QLineF> strokes = ColumnStrokes(points);
+  Prepared prepared = StateNow();
+  prepared.strokes.reserve(strokes.size());
+  const QRectF rect = CutRect();
+  for (const QLineF& stroke : strokes) {
+    if (stroke.x1() == stroke.x2()) {  // a column's, not a join between two
+      cover.AppendVisible(stroke, prepared.strokes);
+    } else {
+      prepared.strokes.append(stroke);
+    }
+  }
+  for (const QLineF& stroke : strokes) {
+    if (stroke.x1() != stroke.x2()) continue;
+    if (const std::optional<QLineF> part = ClipSegment(stroke, rect)) cover.Add(*part);
+  }
+  prepared_ = std::move(prepared);
+}
+
 QRectF ClippedGraph::CutRect() const {
   return QRectF(clipRect()).adjusted(-cutMargin_, -cutMargin_, cutMargin_, cutMargin_);
 }
@@ -81,10 +124,13 @@ void ClippedGraph::DrawSegments(QCPPainter* painter, const QVector<QPointF>& poi
   const auto add = [&](const QLineF& segment) {
     if (const std::optional<QLineF> part = ClipSegment(segment, rect)) segments.append(*part);
   };
-  const bool thin = painter->pen().widthF() <= 1 && painter->pen().style() == Qt::SolidLine;
-  if (stride == 1 && thin && !painter->antialiasing() &&
-      !painter->modes().testFlag(QCPPainter::pmVectorized)) {
-    for (const QLineF& stroke : ColumnStrokes(points)) add(stroke);
+  std::optional<Prepared> prepared = std::exchange(prepared_, std::nullopt);
+  if (stride == 1 && DrawsColumnStrokes(painter)) {
+    if (prepared && *prepared == StateNow()) {
+      for (const QLineF& stroke : prepared->strokes) add(stroke);
+    } else {
+      for (const QLineF& stroke : ColumnStrokes(points)) add(stroke);
+    }
   } else {
     for (qsizetype i = 0; i + 1 < points.size(); i += stride) {
       add(QLineF(points[i], points[i + 1]));

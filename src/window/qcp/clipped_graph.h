@@ -11,6 +11,8 @@
 
 #include <optional>
 
+#include "window/qcp/column_cover.h"
+
 namespace tovrik {
 
 // The part of `segment` inside `rect`; nothing when none is (Liang-Barsky).
@@ -33,6 +35,11 @@ class ClippedGraph : public QCPGraph {
   // an ssDot scatter would, without a dot for every other point.
   void SetLonePointDots(bool on) { lonePointDots_ = on; }
 
+  // Before a replot, after the layout, for a line drawn with column strokes: works out the
+  // strokes of its next draw without the parts that `cover` (the graphs drawn after it)
+  // hides, and adds its own column strokes to `cover`. Graphs are prepared last first.
+  void PrepareStrokes(ColumnCover& cover);
+
  protected:
   void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override;
   void drawImpulsePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override;
@@ -45,8 +52,23 @@ class ClippedGraph : public QCPGraph {
   void DrawDots(QCPPainter* painter, const QVector<QPointF>& dots,
                 const QCPScatterStyle& style) const;
 
+  // The plot as the strokes were prepared for; they are drawn once, and only for it.
+  struct Prepared {
+    QVector<QLineF> strokes;
+    QRect rect;
+    QCPRange keys;
+    QCPRange values;
+    int points = 0;
+    friend bool operator==(const Prepared& a, const Prepared& b) {
+      return a.rect == b.rect && a.keys == b.keys && a.values == b.values && a.points == b.points;
+    }
+  };
+  Prepared StateNow() const;
+  bool DrawsColumnStrokes(const QCPPainter* painter) const;
+
   double cutMargin_ = 0;
   bool lonePointDots_ = false;
+  mutable std::optional<Prepared> prepared_;
 };
 
 }  // namespace tovrik
