@@ -3,8 +3,9 @@
 // at the rect's edges, points outside it are left out. Each segment of a line is stroked on
 // its own: a wide pen on one long polyline that crosses itself costs far more. Unsmoothed on
 // a raster with a thin pen, the points of a line that fall in one pixel column are drawn as
-// one stroke from the highest to the lowest: the same pixels, each drawn once. Dots, which
-// dense plots draw by the thousand, are drawn in one call, wide ones as squares.
+// one stroke from the highest to the lowest: the same pixels, each drawn once, and leaving
+// out what the lines drawn after it are sure to paint over. Dots, which dense plots draw by
+// the thousand, are drawn in one call, wide ones as squares.
 #pragma once
 
 #include <qcustomplot.h>
