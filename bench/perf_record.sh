@@ -9,7 +9,8 @@
 #   - decoding into the store in memory (the decoding benchmark, same kind of inputs), the
 #     benchmarks interleaved round by round and the best round of each taken;
 #   - the main window at 12,000 and 200,000 records, and the plot over time at 1,000,000 and
-#     5,000,000 beacons (their benchmarks, offscreen, interleaved the same way);
+#     5,000,000 beacons, plain and with limits, overlay and stations (their benchmarks,
+#     offscreen, interleaved the same way);
 #   - the peak memory of a load of 1,000,000 beacons above the program's idle size, and of
 #     the 100 MiB SatNOGS export and KISS log against empty ones.
 # Prints Markdown tables: the goals as ratios measured in this run, then the times, which are
@@ -87,6 +88,7 @@ windowNames=(BM_ChannelSwitch/12000 BM_ChannelSwitch/200000 BM_BarToggle/12000
   BM_BarToggle/200000 BM_LoadUntilChartDrawn/12000 BM_LoadUntilChartDrawn/200000
   BM_ScrollStep/12000 BM_ScrollStep/200000)
 plotNames=(BM_ZoomStep/1000000/0 BM_ZoomStep/5000000/0 BM_PanStep/1000000/0 BM_PanStep/5000000/0
+  BM_ZoomStep/1000000/1 BM_ZoomStep/5000000/1 BM_PanStep/1000000/1 BM_PanStep/5000000/1
   BM_RangeStatistics/5000000/0 BM_RangeStatistics/5000000/1)
 for ((round = 0; round < rounds; ++round)); do
   benchRound "$build/bench/tovrik_decode_bench" "${decodeNames[@]}"
@@ -94,7 +96,7 @@ for ((round = 0; round < rounds; ++round)); do
   benchRound "$bin/tovrik_plot_bench" "${plotNames[@]}"
 done
 # Opening the plot window takes seconds at five million beacons: runs of its own.
-QT_QPA_PLATFORM=offscreen "$bin/tovrik_plot_bench" --benchmark_filter='^BM_OpenWindow/[0-9]*/0/' \
+QT_QPA_PLATFORM=offscreen "$bin/tovrik_plot_bench" --benchmark_filter='^BM_OpenWindow/' \
   --benchmark_format=csv 2> /dev/null | grep '^"BM_' >> "$work/bench.csv"
 # Processor time: on a shared machine the wall clock also counts the other programs' turns.
 benchBest() {  # the best processor time of benchmark $1, in its unit (ms)
@@ -145,6 +147,9 @@ echo "| main window: \"B\" toggle, 200,000 against 12,000 records | $(benchRatio
 echo "| plot over time: zoom step, 5,000,000 beacons | $(benchBest BM_ZoomStep/5000000/0) ms | at most 20 ms |"
 echo "| plot over time: pan step, 5,000,000 beacons | $(benchBest BM_PanStep/5000000/0) ms | at most 20 ms |"
 echo "| plot over time: opening, 5,000,000 beacons | $(benchBest BM_OpenWindow/5000000/0/iterations:5) ms | under 1,000 ms |"
+echo "| plot over time with limits, overlay, stations: zoom step, 5,000,000 beacons | $(benchBest BM_ZoomStep/5000000/1) ms | at most 20 ms |"
+echo "| plot over time with limits, overlay, stations: pan step, 5,000,000 beacons | $(benchBest BM_PanStep/5000000/1) ms | at most 20 ms |"
+echo "| plot over time with limits, overlay, stations: opening, 5,000,000 beacons | $(benchBest BM_OpenWindow/5000000/1/iterations:5) ms | under 1,000 ms |"
 echo "| statistics of a range of 5,000,000 points: scan against block summaries | $(benchRatio BM_RangeStatistics/5000000/0 BM_RangeStatistics/5000000/1)x | |"
 echo "| peak memory of a plain decode, 100 MiB SatNOGS export / KISS log | $loadedCsv kB / $loadedKiss kB | under 8,000 kB |"
 echo
@@ -178,6 +183,9 @@ echo "|---|---|---|"
 echo "| opening | $(benchBest BM_OpenWindow/1000000/0/iterations:5) ms | $(benchBest BM_OpenWindow/5000000/0/iterations:5) ms |"
 echo "| zoom step | $(benchBest BM_ZoomStep/1000000/0) ms | $(benchBest BM_ZoomStep/5000000/0) ms |"
 echo "| pan step | $(benchBest BM_PanStep/1000000/0) ms | $(benchBest BM_PanStep/5000000/0) ms |"
+echo "| opening, limits, overlay, stations | $(benchBest BM_OpenWindow/1000000/1/iterations:5) ms | $(benchBest BM_OpenWindow/5000000/1/iterations:5) ms |"
+echo "| zoom step, limits, overlay, stations | $(benchBest BM_ZoomStep/1000000/1) ms | $(benchBest BM_ZoomStep/5000000/1) ms |"
+echo "| pan step, limits, overlay, stations | $(benchBest BM_PanStep/1000000/1) ms | $(benchBest BM_PanStep/5000000/1) ms |"
 echo
 echo "Peer: $(ratio "$(mean peer)" "$(mean kiss)")x the time of tovrik-decode on the same log" \
   "(its parsing alone, without starting node: ${peerSeconds} s);" \

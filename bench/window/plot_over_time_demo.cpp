@@ -2,6 +2,7 @@
 // (".csv" files are exports), or on a made-up mission, for looking at it and taking
 // screenshots under Xvfb. Options:
 //   --synthetic N        a made-up mission of N beacons instead of files
+//   --stations N         its passes heard by N SatNOGS observers in turn
 //   --channels 0,4,6     the channels chosen (default: the window's)
 //   --onboard --bars --no-merge --overlay
 //   --conf FILE          the user's conf.ini: its limits and call sign ("Limits..." writes it)
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
       const auto count = next().toULongLong();
       tovrik::bench::AddMission(state, count);
       name = QStringLiteral("mission_%1").arg(count);
+    } else if (a == "--stations") {
+      tovrik::bench::SpreadOverStations(state, std::max(1, next().toInt()));
     } else if (a == "--channels") {
       channels = next();
     } else if (a == "--onboard") {

@@ -180,6 +180,7 @@ class StackedTimePlot : public PointingPlot {
   void Refresh();
   void RedecimateIfResized();
   void Decimate();
+  void PrepareStrokes();
   void ApplyStyle(Trace& trace, bool sparse);
   void PlaceMarkers();
   void PlaceCrosshair();

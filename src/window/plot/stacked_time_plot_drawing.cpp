@@ -9,6 +9,7 @@
 #include "window/plot/plot_colours.h"
 #include "window/plot/plot_texts.h"
 #include "window/plot/stacked_time_plot.h"
+#include "window/qcp/clipped_graph.h"
 
 namespace tovrik {
 namespace {
@@ -64,12 +65,29 @@ void StackedTimePlot::Refresh() {
   Decimate();
 }
 
-// After the layout: the columns again when the plots' width changed.
+// After the layout: the columns again when the plots' width changed, and the strokes of
+// the dense lines.
 void StackedTimePlot::RedecimateIfResized() {
   if (!empty() && !panes_.empty() && panes_.front().rect->width() != decimatedWidth_) {
     Decimate();
   }
+  PrepareStrokes();
   PlaceCrosshair();
+}
+
+// In each plot, its dense lines (the stations' and, overlaid, the channels') leave out what
+// the lines drawn after them paint over.
+void StackedTimePlot::PrepareStrokes() {
+  const QList<QCPLayerable*> order = layer(QStringLiteral("main"))->children();
+  for (const Pane& pane : panes_) {
+    ColumnCover cover(pane.rect->rect());
+    for (auto at = order.crbegin(); at != order.crend(); ++at) {
+      auto* graph = dynamic_cast<ClippedGraph*>(*at);
+      if (graph != nullptr && graph->keyAxis() == TimeAxisOf(pane.rect)) {
+        graph->PrepareStrokes(cover);
+      }
+    }
+  }
 }
 
 void StackedTimePlot::Decimate() {
@@ -141,11 +159,13 @@ void StackedTimePlot::ApplyStyle(Trace& trace, bool sparse) {
       graph->setPen(QPen(colour, sparse ? 1.5 : 1));
       // Dense, a point standing alone between two gaps still shows as a dot.
       graph->setScatterStyle(sparse ? QCPScatterStyle(shape, 5)
-                                    : QCPScatterStyle(QCPScatterStyle::ssDot));
+                                    : QCPScatterStyle(QCPScatterStyle::ssNone));
+      static_cast<ClippedGraph*>(graph)->SetLonePointDots(!sparse);
     } else {
       graph->setLineStyle(QCPGraph::lsImpulse);
       graph->setPen(QPen(colour, sparse ? 3 : 1));
       graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+      static_cast<ClippedGraph*>(graph)->SetLonePointDots(false);
     }
     graph->setAntialiased(sparse);
     graph->setAntialiasedScatters(sparse);

@@ -2,6 +2,7 @@
 #include "window/plot/time_series.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "base/utc_time.h"
 
@@ -134,31 +135,41 @@ std::vector<std::size_t> TimeSeries::StationCounts() const {
 
 std::vector<TimeSeries> TimeSeries::Split(std::span<const std::size_t> partOf,
                                           std::size_t parts) const {
-  const auto partOfPoint = [&](std::size_t point) {
-    const std::uint16_t station = stations_[point];
-    return station < partOf.size() ? partOf[station] : parts;
-  };
+  // The part of each point first (parts: none), then each array copied on its own: a few
+  // streams of memory at a time, not one per array and part.
+  using Part = std::uint16_t;
+  constexpr std::size_t kMostParts = 0xfffe;
+  parts = std::min(parts, kMostParts);
+  std::vector<Part> partOfPoint(size());
   std::vector<std::size_t> sizes(parts, 0);
   for (std::size_t point = 0; point < size(); ++point) {
-    if (const std::size_t part = partOfPoint(point); part < parts) ++sizes[part];
+    const std::uint16_t station = stations_[point];
+    const std::size_t part = station < partOf.size() ? std::min(partOf[station], parts) : parts;
+    partOfPoint[point] = static_cast<Part>(part);
+    if (part < parts) ++sizes[part];
   }
   std::vector<TimeSeries> split(parts);
-  for (std::size_t part = 0; part < parts; ++part) {
-    TimeSeries& series = split[part];
-    series.axis_ = axis_;
-    series.times_.reserve(sizes[part]);
-    series.records_.reserve(sizes[part]);
-    series.stations_.reserve(sizes[part]);
-    for (auto& raw : series.raw_) raw.reserve(sizes[part]);
-  }
-  for (std::size_t point = 0; point < size(); ++point) {
-    const std::size_t part = partOfPoint(point);
-    if (part >= parts) continue;
-    TimeSeries& series = split[part];
-    series.times_.push_back(times_[point]);
-    series.records_.push_back(records_[point]);
-    series.stations_.push_back(stations_[point]);
-    for (std::size_t c = 0; c < kChannelCount; ++c) series.raw_[c].push_back(raw_[c][point]);
+  const auto scatter = [&](const auto& from, auto destination) {
+    using T = typename std::decay_t<decltype(from)>::value_type;
+    std::vector<std::vector<T>*> out(parts);
+    for (std::size_t part = 0; part < parts; ++part) {
+      out[part] = &destination(split[part]);
+      out[part]->reserve(sizes[part]);  // not filled first: each byte is written once
+    }
+    for (std::size_t point = 0; point < from.size(); ++point) {
+      if (const Part part = partOfPoint[point]; part < parts) out[part]->push_back(from[point]);
+    }
+  };
+  for (TimeSeries& series : split) series.axis_ = axis_;
+  scatter(
+      times_, [](TimeSeries & s) -> auto& { return s.times_; });
+  scatter(
+      records_, [](TimeSeries & s) -> auto& { return s.records_; });
+  scatter(
+      stations_, [](TimeSeries & s) -> auto& { return s.stations_; });
+  for (std::size_t c = 0; c < kChannelCount; ++c) {
+    scatter(
+        raw_[c], [c](TimeSeries & s) -> auto& { return s.raw_[c]; });
   }
   return split;
 }

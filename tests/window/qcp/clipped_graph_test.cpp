@@ -1,12 +1,15 @@
-// The clipped graph: segments cut to the axis rect, what a cut margin leaves on screen, and
-// dots drawn in one call as QCustomPlot draws them one by one.
+// The clipped graph: segments cut to the axis rect, what a cut margin leaves on screen, dots
+// drawn in one call as QCustomPlot draws them one by one, dense lines drawn a stroke per
+// pixel column, and the strokes left out under the lines drawn later.
 #include "window/qcp/clipped_graph.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace tovrik {
 namespace {
@@ -98,6 +101,155 @@ TEST(ClippedGraph, DrawsDotsAsQCustomPlotDoes) {
       return plot.toPixmap(200, 150).toImage();
     };
     EXPECT_EQ(draw(true), draw(false));
+  }
+}
+
+// A dense line: many points to a pixel column, a spike a point wide, a break, a point
+// standing alone between two breaks.
+QVector<QPointF> DenseLine(double step, double phase) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  QVector<QPointF> points;
+  double x = 3.3;
+  for (int i = 0; i < 3000; ++i, x += step) {
+    double y = 100 + 70 * std::sin(i * 0.004 + phase) + 25 * std::sin(i * 0.9 + phase);
+    if (i == 1234) y = 2;                 // a spike to the top
+    if (i == 2000 || i == 2002) y = nan;  // 2001 stands alone
+    points.append(QPointF(x, y));
+  }
+  return points;
+}
+
+// How far two pictures of the same lines differ: the pixels that differ, those painted in
+// either, and those of either with no pixel of the same colour within a pixel in the other
+// (a peak or a line lost or moved, not a pixel's rounding at the end of a stroke).
+struct Difference {
+  int differing = 0;
+  int painted = 0;
+  int unmatched = 0;
+};
+
+Difference Compare(const QImage& a, const QImage& b) {
+  Difference d;
+  const auto matched = [](const QImage& in, int x, int y, QRgb colour) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        if (in.rect().contains(x + dx, y + dy) && in.pixel(x + dx, y + dy) == colour) return true;
+      }
+    }
+    return false;
+  };
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb pa = a.pixel(x, y);
+      const QRgb pb = b.pixel(x, y);
+      d.painted += pa != 0xffffffff || pb != 0xffffffff;
+      if (pa == pb) continue;
+      ++d.differing;
+      d.unmatched += (pa != 0xffffffff && !matched(b, x, y, pa)) ||
+                     (pb != 0xffffffff && !matched(a, x, y, pb));
+    }
+  }
+  return d;
+}
+
+// One stroke per pixel column paints what the polyline's segments paint: no pixel of either
+// further than a pixel from one of the other (no peak lost), and all but a few alike.
+TEST(ColumnStrokes, PaintWhatTheSegmentsPaint) {
+  for (const double step : {0.02, 0.13, 0.7, 3.0}) {
+    SCOPED_TRACE(step);
+    const QVector<QPointF> points = DenseLine(step, step);
+    const auto draw = [&](const QVector<QLineF>& lines) {
+      QImage image(420, 200, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      painter.setPen(QPen(Qt::blue, 1));
+      painter.drawLines(lines);
+      return image;
+    };
+    QVector<QLineF> segments;
+    for (qsizetype i = 0; i + 1 < points.size(); ++i) {
+      if (!std::isnan(points[i].y()) && !std::isnan(points[i + 1].y())) {
+        segments.append(QLineF(points[i], points[i + 1]));
+      }
+    }
+    const QVector<QLineF> strokes = ColumnStrokes(points);
+    if (step < 0.5) {
+      EXPECT_LT(strokes.size() * 2, segments.size());
+    }
+    const Difference d = Compare(draw(segments), draw(strokes));
+    EXPECT_EQ(d.unmatched, 0);
+    EXPECT_LE(d.differing * 100, d.painted) << d.differing << " of " << d.painted;
+  }
+}
+
+// Dense lines of three colours over one another, each with its spike, break and lone point:
+// prepared last first, each leaves out what the later ones paint over, and the picture is
+// the one drawn without that.
+TEST(ClippedGraph, LeavesOutOnlyWhatLaterLinesPaintOver) {
+  const auto draw = [](bool covered) {
+    QCustomPlot plot;
+    plot.resize(300, 220);
+    std::vector<ClippedGraph*> graphs;
+    const QColor colours[] = {Qt::blue, Qt::darkGreen, Qt::magenta};
+    for (int g = 0; g < 3; ++g) {
+      auto* graph = new ClippedGraph(plot.xAxis, plot.yAxis);
+      graph->setPen(QPen(colours[g], 1));
+      graph->setAntialiased(false);
+      graph->setAdaptiveSampling(false);
+      graph->SetLonePointDots(true);
+      const QVector<QPointF> points = DenseLine(0.1, g * 0.7);
+      for (const QPointF& point : points) graph->addData(point.x(), point.y() + g * 9);
+      graphs.push_back(graph);
+    }
+    plot.xAxis->setRange(-10, 310);  // the line runs out of the rect on the right
+    plot.yAxis->setRange(-5, 190);
+    if (covered) {
+      QObject::connect(&plot, &QCustomPlot::afterLayout, [&] {
+        ColumnCover cover(plot.axisRect()->rect());
+        for (auto at = graphs.rbegin(); at != graphs.rend(); ++at) (*at)->PrepareStrokes(cover);
+      });
+    }
+    return plot.toPixmap(300, 220).toImage();
+  };
+  const QImage expected = draw(false);
+  const Difference d = Compare(draw(true), expected);
+  EXPECT_EQ(d.unmatched, 0);
+  EXPECT_LE(d.differing * 1000, d.painted) << d.differing << " of " << d.painted;
+  // Each colour still shows.
+  for (const QColor colour : {QColor(Qt::blue), QColor(Qt::darkGreen), QColor(Qt::magenta)}) {
+    int seen = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+      for (int x = 0; x < expected.width(); ++x) seen += expected.pixelColor(x, y) == colour;
+    }
+    EXPECT_GT(seen, 100) << colour.name().toStdString();
+  }
+}
+
+TEST(ColumnCover, LeavesTheRowsNotSurelyPaintedOver) {
+  ColumnCover cover(QRect(0, 0, 10, 100));
+  cover.Add(QLineF(5.5, 10, 5.5, 20));  // surely rows 11..19
+  cover.Add(QLineF(5.2, 40, 5.2, 30));  // 31..39
+  cover.Add(QLineF(5.7, 19, 5.7, 25));  // 20..24, joining the first
+  cover.Add(QLineF(7.0, 50, 7.0, 51));  // nothing surely
+  const struct {
+    const char* name;
+    QLineF stroke;
+    QVector<QLineF> visible;
+  } cases[] = {
+      {"across all",
+       {5.1, 2, 5.1, 60},
+       {{5.1, 2, 5.1, 11}, {5.1, 24, 5.1, 31}, {5.1, 39, 5.1, 60}}},
+      {"inside the cover", {5, 12, 5, 18}, {}},
+      {"upwards, from inside", {5, 35, 5, 28}, {{5, 28, 5, 31}}},
+      {"another column", {6, 12, 6, 18}, {{6, 12, 6, 18}}},
+      {"where nothing was sure", {7.5, 40, 7.5, 60}, {{7.5, 40, 7.5, 60}}},
+      {"beside the rect", {-3, 12, -3, 18}, {{-3, 12, -3, 18}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVector<QLineF> visible;
+    cover.AppendVisible(c.stroke, visible);
+    EXPECT_EQ(visible, c.visible);
   }
 }
 
