@@ -26,6 +26,7 @@
 #include <string>
 
 #include <qcustomplot.h>
+#include <sqlite3.h>
 
 #include "archive/archive_provider.h"
 #include "offscreen_main.h"
@@ -93,24 +94,16 @@ QString LogFile(int records) {
 }
 
 // The window's archive, through the program's module, in a temporary folder (never the
-// user's): a new, empty file whenever asked, so that every beacon archived is new to it, as
-// on the first load of a file.
+// user's). One keeper for the window's life, as in the program (a worker thread that ends
+// and another that starts would hand the loads memory of theirs, and the loads would pay for
+// its fresh pages); emptied between loads with a connection of the benchmark's own, so that
+// every beacon archived is new to it, as on the first load of a file.
 class BenchArchive {
  public:
-  BenchArchive(tovrik::LoadSession& session, QString log)
-      : session_(session), log_(std::move(log)), provider_(tovrik::ArchiveProvider::FromModule()) {
-    Renew();
-  }
-  ~BenchArchive() { Retire(); }
-  BenchArchive(const BenchArchive&) = delete;
-  BenchArchive& operator=(const BenchArchive&) = delete;
-
-  // An empty archive in place of the last, whose worker ends and whose file goes.
-  void Renew() {
-    Retire();
+  BenchArchive(tovrik::LoadSession& session, QString log) : log_(std::move(log)) {
     tovrik::ArchiveKeeperSetup setup;
-    setup.provider = provider_;
-    setup.file = folder_.filePath(QStringLiteral("archive-%1.sqlite").arg(++files_)).toStdString();
+    setup.provider = tovrik::ArchiveProvider::FromModule();
+    setup.file = folder_.filePath(QStringLiteral("archive.sqlite")).toStdString();
     keeper_ = new tovrik::ArchiveKeeper(std::move(setup));
     QObject::connect(keeper_, &tovrik::ArchiveKeeper::filesArchived,
                      [this](quint64, quint64 added) {
@@ -121,7 +114,20 @@ class BenchArchive {
     QObject::connect(keeper_, &tovrik::ArchiveKeeper::message, [](const QString& text) {
       std::fprintf(stderr, "archive: %s\n", qPrintable(text));
     });
-    session_.EnableArchive(keeper_);
+    session.EnableArchive(keeper_);  // the session's child from now on
+  }
+
+  // Forgets every beacon archived so far; the archive must have written all it was given.
+  void Empty() {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(keeper_->file().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_busy_timeout(db, 10000);
+      if (sqlite3_exec(db, "DELETE FROM beacon", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "emptying the archive: %s\n", sqlite3_errmsg(db));
+      }
+    }
+    sqlite3_close(db);
   }
 
   // The load archived in the background (the window does so once the load is shown).
@@ -143,26 +149,13 @@ class BenchArchive {
     return ms;
   }
 
-  std::uint64_t added() const { return added_; }  // beacons new in the archives, all told
+  std::uint64_t added() const { return added_; }  // beacons new in the archive, all told
   int imports() const { return imports_; }        // loads archived to the end
 
  private:
-  void Retire() {
-    if (keeper_ == nullptr) return;
-    const std::filesystem::path file = keeper_->file();
-    delete keeper_;  // the session's child; its archive closes on its worker
-    keeper_ = nullptr;
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-      std::filesystem::remove(file.string() + suffix);
-    }
-  }
-
-  tovrik::LoadSession& session_;
   const QString log_;
-  const std::shared_ptr<tovrik::ArchiveProvider> provider_;
-  QTemporaryDir folder_;
+  QTemporaryDir folder_;  // outlives the keeper, which the window ends
   tovrik::ArchiveKeeper* keeper_ = nullptr;
-  int files_ = 0;
   bool writing_ = false;
   std::uint64_t added_ = 0;
   int imports_ = 0;
@@ -190,19 +183,19 @@ struct BenchWindow {
     if (archive) archive->Loaded();
   }
 
-  // Keeps the archive writing: when it has written all, pauses the clock and gives it the log
-  // again, into a new archive.
+  // Keeps the archive writing: when it has written all, pauses the clock, empties it and gives
+  // it the log again.
   void KeepArchiveWriting(benchmark::State& state) {
     if (!archive || archive->writing()) return;
     state.PauseTiming();
-    archive->Renew();
+    archive->Empty();
     archive->Write();
     state.ResumeTiming();
   }
 
   QTemporaryDir liveLogs;
+  std::optional<BenchArchive> archive;  // its folder outlives the window, which ends its keeper
   tovrik::Form1 form;
-  std::optional<BenchArchive> archive;  // goes before the window
 };
 
 // With the archive on, the time it took to write each load after the load was shown (not in
@@ -232,7 +225,7 @@ void BM_LoadUntilChartDrawn(benchmark::State& state) {
     if (w.archive) {
       state.PauseTiming();
       finishMs += w.archive->Finish();
-      w.archive->Renew();
+      w.archive->Empty();
       state.ResumeTiming();
     }
   }
