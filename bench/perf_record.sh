@@ -8,9 +8,10 @@
 #     and whether it finds as many 47-byte frames as tovrik-decode finds beacons;
 #   - decoding into the store in memory (the decoding benchmark, same kind of inputs), the
 #     benchmarks interleaved round by round and the best round of each taken;
-#   - the main window at 12,000 and 200,000 records, and the plot over time at 1,000,000 and
-#     5,000,000 beacons, plain and with limits, overlay and stations (their benchmarks,
-#     offscreen, interleaved the same way);
+#   - the main window at 12,000 and 200,000 records, with the archive off and on (a load, and
+#     a channel switch and a scroll step while the archive writes), and the plot over time at
+#     1,000,000 and 5,000,000 beacons, plain and with limits, overlay and stations (their
+#     benchmarks, offscreen, interleaved the same way);
 #   - the peak memory of a load of 1,000,000 beacons above the program's idle size, and of
 #     the 100 MiB SatNOGS export and KISS log against empty ones.
 # Prints Markdown tables: the goals as ratios measured in this run, then the times, which are
@@ -84,9 +85,13 @@ benchRound() {  # BINARY NAME...: one run of each named benchmark, appended to b
   done
 }
 decodeNames=(BM_MemchrFloor BM_KissDecode BM_SatnogsDecode)
-windowNames=(BM_ChannelSwitch/12000 BM_ChannelSwitch/200000 BM_BarToggle/12000
-  BM_BarToggle/200000 BM_LoadUntilChartDrawn/12000 BM_LoadUntilChartDrawn/200000
-  BM_ScrollStep/12000 BM_ScrollStep/200000)
+windowNames=(BM_ChannelSwitch/12000/0 BM_ChannelSwitch/200000/0 BM_BarToggle/12000
+  BM_BarToggle/200000 BM_LoadUntilChartDrawn/12000/0 BM_LoadUntilChartDrawn/200000/0
+  BM_ScrollStep/12000/0 BM_ScrollStep/200000/0 BM_ChannelSwitch/200000/1 BM_ScrollStep/200000/1)
+# The loads with the archive on (1) and off with the same pauses between loads (2).
+for load in 12000/1 12000/2 200000/1 200000/2; do
+  windowNames+=("BM_LoadUntilChartDrawn/$load/iterations:20")
+done
 plotNames=(BM_ZoomStep/1000000/0 BM_ZoomStep/5000000/0 BM_PanStep/1000000/0 BM_PanStep/5000000/0
   BM_ZoomStep/1000000/1 BM_ZoomStep/5000000/1 BM_PanStep/1000000/1 BM_PanStep/5000000/1
   BM_RangeStatistics/5000000/0 BM_RangeStatistics/5000000/1)
@@ -113,6 +118,21 @@ benchTime() {  # the best milliseconds of benchmark $1
 benchRatio() {  # best time of $1 over that of $2, unrounded: microseconds print as 0.00 ms
   awk -F, -v a="\"$1\"" -v b="\"$2\"" '$1 == a && (x == "" || $4 < x) { x = $4 }
     $1 == b && (y == "" || $4 < y) { y = $4 } END { printf "%.2f", x / y }' "$work/bench.csv"
+}
+# Wall time, where another thread's work is what is asked about: with the archive on, its
+# writing runs on a thread of its own, which the processor time of the window's thread misses.
+benchBestWall() {  # the best wall time of benchmark $1, in its unit (ms)
+  awk -F, -v n="\"$1\"" '$1 == n && (best == "" || $3 < best) { best = $3 }
+    END { printf "%.2f", best }' "$work/bench.csv"
+}
+benchRatioWall() {  # best wall time of $1 over that of $2
+  awk -F, -v a="\"$1\"" -v b="\"$2\"" '$1 == a && (x == "" || $3 < x) { x = $3 }
+    $1 == b && (y == "" || $3 < y) { y = $3 } END { printf "%.2f", x / y }' "$work/bench.csv"
+}
+archiveMs() {  # how long the archive wrote a load of benchmark $1 after it was shown, least
+  # of the rounds: its first counter column, archive_ms (the counters come in name order)
+  awk -F, -v n="\"$1\"" '$1 == n && (best == "" || $11 < best) { best = $11 }
+    END { printf "%.0f", best }' "$work/bench.csv"
 }
 
 # Peak memory: a load of 1,000,000 beacons against the same program on an empty file.
@@ -142,8 +162,9 @@ echo "|---|---|---|"
 echo "| in memory: KISS log into the store, against the floor | $(benchRatio BM_KissDecode BM_MemchrFloor)x | at most 2x |"
 echo "| in memory: SatNOGS export into the store, against the floor | $(benchRatio BM_SatnogsDecode BM_MemchrFloor)x | at most 3x |"
 echo "| \`--unique\` against a plain run, 2,000,000 beacons | $(ratio "$(mean unique2m)" "$(mean plain2m)")x | at most 2x |"
-echo "| main window: channel switch, 200,000 against 12,000 records | $(benchRatio BM_ChannelSwitch/200000 BM_ChannelSwitch/12000)x | at most 3x |"
+echo "| main window: channel switch, 200,000 against 12,000 records | $(benchRatio BM_ChannelSwitch/200000/0 BM_ChannelSwitch/12000/0)x | at most 3x |"
 echo "| main window: \"B\" toggle, 200,000 against 12,000 records | $(benchRatio BM_BarToggle/200000 BM_BarToggle/12000)x | at most 3x |"
+echo "| main window: load of 200,000 records with the archive on, against off (wall time) | $(benchRatioWall BM_LoadUntilChartDrawn/200000/1/iterations:20 BM_LoadUntilChartDrawn/200000/2/iterations:20)x | about 1x |"
 echo "| plot over time: zoom step, 5,000,000 beacons | $(benchBest BM_ZoomStep/5000000/0) ms | at most 20 ms |"
 echo "| plot over time: pan step, 5,000,000 beacons | $(benchBest BM_PanStep/5000000/0) ms | at most 20 ms |"
 echo "| plot over time: opening, 5,000,000 beacons | $(benchBest BM_OpenWindow/5000000/0/iterations:5) ms | under 1,000 ms |"
@@ -173,10 +194,30 @@ echo "| in memory: SatNOGS export into the store | $(benchTime SatnogsDecode) ms
 echo
 echo "| main window | 12,000 records | 200,000 records | ratio |"
 echo "|---|---|---|---|"
-for step in LoadUntilChartDrawn ChannelSwitch BarToggle ScrollStep; do
-  echo "| $step | $(benchBest "BM_$step/12000") ms | $(benchBest "BM_$step/200000") ms |" \
-    "$(benchRatio "BM_$step/200000" "BM_$step/12000")x |"
+for step in LoadUntilChartDrawn/%/0 ChannelSwitch/%/0 BarToggle/% ScrollStep/%/0; do
+  small="BM_${step/\%/12000}"
+  big="BM_${step/\%/200000}"
+  echo "| ${step%%/*} | $(benchBest "$small") ms | $(benchBest "$big") ms |" \
+    "$(benchRatio "$big" "$small")x |"
 done
+echo
+echo "| main window, wall time | archive off | archive on | ratio |"
+echo "|---|---|---|---|"
+for records in 12000 200000; do
+  off="BM_LoadUntilChartDrawn/$records/2/iterations:20"
+  on="BM_LoadUntilChartDrawn/$records/1/iterations:20"
+  echo "| load of $records records | $(benchBestWall "$off") ms | $(benchBestWall "$on") ms |" \
+    "$(benchRatioWall "$on" "$off")x |"
+done
+for step in ChannelSwitch ScrollStep; do
+  echo "| $step, 200,000 records | $(benchBestWall "BM_$step/200000/0") ms |" \
+    "$(benchBestWall "BM_$step/200000/1") ms | $(benchRatioWall "BM_$step/200000/1" "BM_$step/200000/0")x |"
+done
+echo "The archive wrote a load of 200,000 records in" \
+  "$(archiveMs BM_LoadUntilChartDrawn/200000/1/iterations:20) ms after it was shown" \
+  "($(archiveMs BM_LoadUntilChartDrawn/12000/1/iterations:20) ms at 12,000); the loads with it" \
+  "off paused as long between loads; the channel switch and scroll step with it on ran while" \
+  "it wrote."
 echo
 echo "| plot over time | 1,000,000 beacons | 5,000,000 beacons |"
 echo "|---|---|---|"

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <system_error>
 
@@ -62,6 +63,8 @@ void ArchiveKeeper::Post(Job job) {
 
 void ArchiveKeeper::WaitUntilIdle() {
   std::unique_lock lock(mutex_);
+  drawing_ = false;
+  wake_.notify_all();
   idle_.wait(lock, [this] { return (jobs_.empty() && !busy_) || stop_; });
 }
 
@@ -110,7 +113,27 @@ Archive* ArchiveKeeper::WorkerArchive() {
 }
 
 void ArchiveKeeper::ArchiveFiles(std::vector<ImportInput> inputs) {
+  {
+    const std::lock_guard lock(mutex_);
+    drawing_ = true;
+  }
+  // Queued behind what the load has asked of the window so far, its replot among them.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        {
+          const std::lock_guard lock(mutex_);
+          drawing_ = false;
+        }
+        wake_.notify_all();
+      },
+      Qt::QueuedConnection);
   Post([this, inputs = std::move(inputs)] {
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait_for(lock, std::chrono::milliseconds(kDrawingGraceMs),
+                     [this] { return !drawing_ || stop_; });
+    }
     Archive* archive = WorkerArchive();
     if (archive == nullptr) return;
     std::uint64_t beacons = 0, added = 0;

@@ -59,8 +59,12 @@ class ArchiveKeeper : public QObject {
   // Our station's name for our logs and live sessions.
   const std::string& station() const { return station_; }
 
-  // Archives the files of a load once it is shown (the same readers, the same order).
+  // Archives the files of a load once it is shown (the same readers, the same order). The
+  // worker starts on them when the events already queued on the owner's thread have been
+  // handled (the chart's replot among them), so that it does not compete with drawing the
+  // load; at the latest after kDrawingGraceMs.
   void ArchiveFiles(std::vector<ImportInput> inputs);
+  static constexpr int kDrawingGraceMs = 1000;
 
   // A live session's sink, which the session must not outlive; hand it back with Retire.
   std::unique_ptr<LiveArchive> StartLive(const HostPort& address);
@@ -86,7 +90,8 @@ class ArchiveKeeper : public QObject {
   // otherwise than through the keeper (a download).
   void Kick();
 
-  // Waits until every job asked for so far is done (tests, benchmarks).
+  // Waits until every job asked for so far is done (tests, benchmarks); a load's archiving
+  // waits for no drawing then.
   void WaitUntilIdle();
 
  signals:
@@ -117,7 +122,8 @@ class ArchiveKeeper : public QObject {
   std::vector<ShareOutcome> answers_;  // for the ledger, not yet written
   bool busy_ = false;
   bool stop_ = false;
-  bool failed_ = false;  // the worker's archive failed: said once, nothing more is archived
+  bool failed_ = false;   // the worker's archive failed: said once, nothing more is archived
+  bool drawing_ = false;  // a load is being drawn: its archiving waits
 
   std::shared_ptr<Archive> archive_;  // the worker's
   bool ledgerFailed_ = false;         // the worker's: the ledger could not be written (said)
