@@ -41,14 +41,30 @@ void BarSeries::draw(QCPPainter* painter) {
   QCPBarsDataContainer::const_iterator begin;
   QCPBarsDataContainer::const_iterator end;
   getVisibleDataBounds(begin, end);
+  if (begin == end) return;
   const auto columns = static_cast<std::size_t>(layout.count);
   std::vector<double> lowest(columns, std::numeric_limits<double>::infinity());
   std::vector<double> highest(columns, -std::numeric_limits<double>::infinity());
+  // The keys are sorted, so a column's bars come one after another: their extremes are taken
+  // in registers and stored once per column, not once per bar.
+  std::size_t current = static_cast<std::size_t>(ColumnOf(begin->key, layout));
+  double low = std::numeric_limits<double>::infinity();
+  double high = -std::numeric_limits<double>::infinity();
   for (auto it = begin; it != end; ++it) {
     const auto column = static_cast<std::size_t>(ColumnOf(it->key, layout));
-    lowest[column] = std::min(lowest[column], it->value);
-    highest[column] = std::max(highest[column], it->value);
+    if (column != current) {
+      lowest[current] = std::min(lowest[current], low);
+      highest[current] = std::max(highest[current], high);
+      current = column;
+      low = it->value;
+      high = it->value;
+      continue;
+    }
+    low = std::min(low, it->value);
+    high = std::max(high, it->value);
   }
+  lowest[current] = std::min(lowest[current], low);
+  highest[current] = std::max(highest[current], high);
   const double base = baseValue();
   QVector<QLineF> lines;
   lines.reserve(static_cast<qsizetype>(columns));
