@@ -35,19 +35,6 @@ std::array<double, 256> ChannelTable(std::size_t channel) {
   return table;
 }
 
-// The points of `from` into `to`, which is left holding them alone; `from` is emptied.
-template <typename From, typename To>
-void MovePoints(QCPDataContainer<From>& from, QCPDataContainer<To>& to) {
-  QVector<To> points;
-  points.reserve(from.size());
-  for (auto it = from.constBegin(); it != from.constEnd(); ++it) {
-    points.append(To(it->key, it->value));
-  }
-  from.clear();
-  to.clear();
-  to.add(points, true);
-}
-
 static_assert(CategoryText::kMaxLength >= TelemetryRecord::kMaxRxTimeLength,
               "a category keeps its record's whole receive time");
 
@@ -127,7 +114,6 @@ void ChannelChart::Redraw(const LoadState& state, int channel, ChartStyle style)
 void ChannelChart::DrawSeries(const LoadState& state, int channel, ChartStyle style,
                               bool newCategories) {
   const int shownChannel = channel_;
-  const ChartStyle shownStyle = style_;
   style_ = style;
   channel_ = std::clamp(channel, 0, int{kChannelCount} - 1);
   const bool asBars = style == ChartStyle::kBars;
@@ -140,25 +126,22 @@ void ChannelChart::DrawSeries(const LoadState& state, int channel, ChartStyle st
     ticker_->ReserveTexts(state.Records.size());
     bars_->data()->clear();
     line_->data()->clear();
+    barsChannel_ = kNoChannel;
+    lineChannel_ = kNoChannel;
   }
-  if (!newCategories && channel_ == shownChannel) {
-    // The same values in the other style: the points move over, the records are not read.
-    if (style_ != shownStyle) {
-      if (asBars) {
-        MovePoints(*line_->data(), *bars_->data());
-      } else {
-        MovePoints(*bars_->data(), *line_->data());
-      }
-    }
-  } else {
-    if (style_ != shownStyle) {  // the shown series' points are of no use to the other
-      bars_->data()->clear();
-      line_->data()->clear();
-    }
+  // Each style keeps its points while the other is shown: a "B" toggle back to them reads only
+  // the records appended since. Another channel reads every record for its value range, and
+  // its values go into the points in place.
+  int& held = asBars ? barsChannel_ : lineChannel_;
+  std::size_t first = 0;
+  if (newCategories || channel_ != shownChannel) {
     lowest_ = 0;
     highest_ = 0;
-    TakeRange(state, 0, newCategories);
+  } else if (held == channel_) {
+    first = ShownPointCount();
   }
+  TakeRange(state, first, newCategories);
+  held = channel_;
   SetAxes(true);
   PlaceMarker();
   replot(rpQueuedReplot);
@@ -279,6 +262,11 @@ void ChannelChart::KeepKeyRangeInside(const QCPRange& range) {
   clamping_ = true;
   xAxis->setRange(lower, lower + size);
   clamping_ = false;
+}
+
+std::size_t ChannelChart::ShownPointCount() const {
+  const int count = style_ == ChartStyle::kBars ? bars_->data()->size() : line_->data()->size();
+  return static_cast<std::size_t>(count);
 }
 
 double ChannelChart::ValueOf(std::size_t index) const {

@@ -84,6 +84,7 @@ class ChannelChart : public PointingPlot {
   void SetAxes(bool showAll);
   void KeepKeyRangeInside(const QCPRange& range);
   double ValueOf(std::size_t index) const;
+  std::size_t ShownPointCount() const;
 
   void PlaceMarker();
 
@@ -96,6 +97,10 @@ class ChannelChart : public PointingPlot {
   QSharedPointer<CategoryTicker> ticker_;
   ChartStyle style_ = ChartStyle::kBars;
   int channel_ = 0;
+  // The channel whose values each style's points hold (for as many records as it has points).
+  static constexpr int kNoChannel = -1;
+  int barsChannel_ = kNoChannel;
+  int lineChannel_ = kNoChannel;
   double lowest_ = 0;   // the smallest value shown, 0 when none is below it
   double highest_ = 0;  // the greatest value shown, 0 when none is above it
   bool clamping_ = false;

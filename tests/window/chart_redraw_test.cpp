@@ -38,39 +38,48 @@ std::vector<std::pair<double, double>> Points(const ChannelChart& chart) {
   return points;
 }
 
-// Redraws of the same records, step after step, against a fresh Draw of where each ends.
+// Redraws step after step, live records arriving between some, against a fresh Draw of the
+// same records where each ends; whatever points the hidden style kept from before.
 TEST(ChartRedrawTest, SwitchesAndTogglesShowWhatAFreshDrawShows) {
   struct Step {
     int channel;
     ChartStyle style;
+    int arriving = 0;  // records appended live before the step
   };
+  constexpr ChartStyle kBars = ChartStyle::kBars;
+  constexpr ChartStyle kLine = ChartStyle::kLine;
   const std::vector<std::vector<Step>> sequences = {
-      {{1, ChartStyle::kBars}},
-      {{1, ChartStyle::kLine}, {1, ChartStyle::kBars}},
-      {{kTemperature, ChartStyle::kBars}, {0, ChartStyle::kBars}},  // values below 0, then none
-      {{0, ChartStyle::kLine},
-       {kTemperature, ChartStyle::kLine},
-       {kTemperature, ChartStyle::kBars}},
-      {{2, ChartStyle::kLine},
-       {3, ChartStyle::kBars},
-       {3, ChartStyle::kLine},
-       {2, ChartStyle::kLine}},
+      {{1, kBars}},
+      {{1, kLine}, {1, kBars}},
+      {{kTemperature, kBars}, {0, kBars}},  // values below 0, then none
+      {{0, kLine}, {kTemperature, kLine}, {kTemperature, kBars}},
+      {{2, kLine}, {3, kBars}, {3, kLine}, {2, kLine}},
+      // a style toggled back after the other took another channel or more records
+      {{4, kLine}, {4, kBars}, {2, kBars}, {2, kLine}, {2, kBars}},
+      {{4, kLine}, {4, kBars, 3}, {4, kLine}, {4, kLine, 7}, {4, kBars}, {4, kLine}},
+      {{kTemperature, kLine, 1}, {0, kBars, 40}, {kTemperature, kLine}, {0, kLine}},
   };
-  const LoadState state = Varied(300);
   for (std::size_t s = 0; s < sequences.size(); ++s) {
+    LoadState state = Varied(300);
     ChannelChart redrawn;
     redrawn.resize(657, 249);
     redrawn.Draw(state, 4, ChartStyle::kBars);
     for (std::size_t k = 0; k < sequences[s].size(); ++k) {
       const Step step = sequences[s][k];
       SCOPED_TRACE(::testing::Message() << "sequence " << s << ", step " << k);
+      if (step.arriving > 0) {
+        const std::size_t first = state.Records.size();
+        const LoadState more = Varied(static_cast<int>(first) + step.arriving);
+        state.Records.insert(state.Records.end(), more.Records.begin() + first, more.Records.end());
+        redrawn.Append(state, first);
+      }
       redrawn.Redraw(state, step.channel, step.style);
       ChannelChart drawn;
       drawn.resize(657, 249);
       drawn.Draw(state, step.channel, step.style);
       EXPECT_EQ(Points(redrawn), Points(drawn));
-      // The hidden series holds nothing: a toggle moves the points, it does not copy them.
-      EXPECT_EQ(redrawn.bars()->data()->size() + redrawn.line()->data()->size(), 300);
+      EXPECT_EQ(redrawn.bars()->visible(), step.style == kBars);
+      EXPECT_EQ(redrawn.line()->visible(), step.style == kLine);
       EXPECT_EQ(redrawn.yAxis->range(), drawn.yAxis->range());
       EXPECT_EQ(redrawn.xAxis->range(), drawn.xAxis->range());
     }
