@@ -14,17 +14,20 @@ bool Shown(std::span<const std::uint8_t> kept, std::size_t index) {
 }
 
 // Room for `size` elements, growing by doubling: a live session appends a few at a time.
-template <class T>
-void MakeRoom(std::vector<T>& vector, std::size_t size) {
+template <class Array>
+void MakeRoom(Array& vector, std::size_t size) {
   if (size > vector.capacity()) vector.reserve(std::max(size, 2 * vector.capacity()));
 }
+
+// The text of a record's receive time: the one place the series reads it.
+std::string_view RxTextOf(const TelemetryRecord& record) noexcept { return record.RxTime(); }
 
 }  // namespace
 
 bool ImplausibleObcTime(const TelemetryRecord& record) noexcept {
   const std::optional<std::uint32_t> obc = record.ObcSeconds();
   if (!obc) return false;
-  const std::optional<std::int64_t> rx = ParseRxTime(record.RxTime());
+  const std::optional<std::int64_t> rx = ParseRxTime(RxTextOf(record));
   if (!rx) return false;
   const double ahead = static_cast<double>(kObcEpochUnixSeconds) + *obc - static_cast<double>(*rx);
   return ahead < -kMostObcLagSeconds || ahead > kMostObcLeadSeconds;
@@ -32,7 +35,7 @@ bool ImplausibleObcTime(const TelemetryRecord& record) noexcept {
 
 std::optional<double> TimeOf(const TelemetryRecord& record, TimeAxis axis) noexcept {
   if (axis == TimeAxis::kReceive) {
-    const std::optional<std::int64_t> seconds = ParseRxTime(record.RxTime());
+    const std::optional<std::int64_t> seconds = ParseRxTime(RxTextOf(record));
     if (!seconds) return std::nullopt;
     return static_cast<double>(*seconds);
   }
@@ -101,7 +104,7 @@ bool TimeSeries::Append(std::span<const TelemetryRecord> records, std::size_t fi
   }
   // Loads are mostly in time order already, SatNOGS exports and mixed loads not always.
   if (!std::is_sorted(added.begin(), added.end())) {
-    std::vector<std::pair<double, std::uint32_t>> points(added.size());
+    PointArray<std::pair<double, std::uint32_t>> points(added.size());
     for (std::size_t i = 0; i < added.size(); ++i) points[i] = {added[i], records_[start + i]};
     std::sort(points.begin(), points.end());
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -140,7 +143,7 @@ std::vector<TimeSeries> TimeSeries::Split(std::span<const std::size_t> partOf,
   using Part = std::uint16_t;
   constexpr std::size_t kMostParts = 0xfffe;
   parts = std::min(parts, kMostParts);
-  std::vector<Part> partOfPoint(size());
+  PointArray<Part> partOfPoint(size());
   std::vector<std::size_t> sizes(parts, 0);
   for (std::size_t point = 0; point < size(); ++point) {
     const std::uint16_t station = stations_[point];
@@ -151,7 +154,7 @@ std::vector<TimeSeries> TimeSeries::Split(std::span<const std::size_t> partOf,
   std::vector<TimeSeries> split(parts);
   const auto scatter = [&](const auto& from, auto destination) {
     using T = typename std::decay_t<decltype(from)>::value_type;
-    std::vector<std::vector<T>*> out(parts);
+    std::vector<PointArray<T>*> out(parts);
     for (std::size_t part = 0; part < parts; ++part) {
       out[part] = &destination(split[part]);
       out[part]->reserve(sizes[part]);  // not filled first: each byte is written once

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "decoding/channels.h"
+#include "decoding/record_allocator.h"
 #include "decoding/telemetry_record.h"
 #include "window/plot/range_statistics.h"
 
@@ -38,6 +39,11 @@ bool ImplausibleObcTime(const TelemetryRecord& record) noexcept;
 // or 2000-01-01 12:00:00 plus its on-board seconds. Nothing when it has no usable time there,
 // or an implausible on-board time (ImplausibleObcTime).
 std::optional<double> TimeOf(const TelemetryRecord& record, TimeAxis axis) noexcept;
+
+// The arrays of a series, millions of points long: large ones in huge pages, which spares
+// most of the cost of first touching their fresh memory.
+template <typename T>
+using PointArray = std::vector<T, RecordAllocator<T>>;
 
 class TimeSeries {
  public:
@@ -83,10 +89,10 @@ class TimeSeries {
   void TakeValues(std::span<const TelemetryRecord> records, std::size_t start);
 
   TimeAxis axis_ = TimeAxis::kReceive;
-  std::vector<double> times_;
-  std::vector<std::uint32_t> records_;
-  std::vector<std::uint16_t> stations_;
-  std::array<std::vector<std::uint8_t>, kChannelCount> raw_;
+  PointArray<double> times_;
+  PointArray<std::uint32_t> records_;
+  PointArray<std::uint16_t> stations_;
+  std::array<PointArray<std::uint8_t>, kChannelCount> raw_;
   std::array<ByteBlocks, kChannelCount> blocks_;
   std::size_t leftOff_ = 0;
   std::size_t implausible_ = 0;

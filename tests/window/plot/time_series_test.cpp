@@ -193,5 +193,52 @@ TEST(TimeSeries, BlockSummariesFollowBuildsAndAppends) {
             9000u);
 }
 
+// A series of a large load keeps its arrays in whole pages of their own once they outgrow the
+// heap's blocks: growing past that size by appends, out of order, and split by station, every
+// point keeps its time, record, station and bytes.
+TEST(TimeSeries, KeepsEveryPointWhenItsArraysOutgrowTheHeap) {
+  // Enough points that the times outgrow a large block (4 MiB) as they are appended.
+  constexpr std::uint32_t kCount = 600'000;
+  std::vector<TelemetryRecord> records(kCount);
+  const std::uint32_t start = ObcAt("2024-03-10 06:00:00");
+  for (std::uint32_t i = 0; i < kCount; ++i) {
+    // Pairs swapped in time: each append sorts what it adds.
+    records[i].SetObcSeconds(start + (i ^ 1u));
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+      records[i].Values.raw[c] = static_cast<std::uint8_t>(i * (c + 3) >> 4);
+    }
+    records[i].SetStation(static_cast<std::uint16_t>(i % 3));
+  }
+  TimeSeries series;
+  series.Build(std::span(records).first(1000), TimeAxis::kOnBoard);
+  for (std::size_t from = 1000; from < kCount; from += 149'750) {
+    ASSERT_TRUE(series.Append(
+        std::span(records).first(std::min<std::size_t>(from + 149'750, kCount)), from));
+  }
+  ASSERT_EQ(series.size(), kCount);
+  const std::vector<std::size_t> partOf = {0, 1, 0};
+  const std::vector<TimeSeries> parts = series.Split(partOf, 2);
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].size() + parts[1].size(), kCount);
+  std::size_t mismatches = 0;
+  const TimeSeries* const all[] = {&series, &parts[0], &parts[1]};
+  for (const TimeSeries* shown : all) {
+    EXPECT_TRUE(std::is_sorted(shown->times().begin(), shown->times().end()));
+    for (std::size_t p = 0; p < shown->size(); ++p) {
+      const TelemetryRecord& record = records[shown->record(p)];
+      bool same = shown->time(p) == TimeOf(record, TimeAxis::kOnBoard) &&
+                  shown->station(p) == record.Station();
+      for (std::size_t c = 0; c < kChannelCount; ++c) {
+        same = same && shown->raw(c)[p] == record.Values.raw[c];
+      }
+      mismatches += same ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
+  EXPECT_EQ(series.record(0), 1u);
+  EXPECT_EQ(parts[0].StationCounts(), (std::vector<std::size_t>{200'000, 0, 200'000}));
+  EXPECT_EQ(parts[1].StationCounts(), (std::vector<std::size_t>{0, 200'000}));
+}
+
 }  // namespace
 }  // namespace tovrik
