@@ -19,15 +19,12 @@ void MakeRoom(Array& vector, std::size_t size) {
   if (size > vector.capacity()) vector.reserve(std::max(size, 2 * vector.capacity()));
 }
 
-// The text of a record's receive time: the one place the series reads it.
-std::string_view RxTextOf(const TelemetryRecord& record) noexcept { return record.RxTime(); }
-
 }  // namespace
 
 bool ImplausibleObcTime(const TelemetryRecord& record) noexcept {
   const std::optional<std::uint32_t> obc = record.ObcSeconds();
   if (!obc) return false;
-  const std::optional<std::int64_t> rx = ParseRxTime(RxTextOf(record));
+  const std::optional<std::int64_t> rx = ParseRxTime(record.RxTime());
   if (!rx) return false;
   const double ahead = static_cast<double>(kObcEpochUnixSeconds) + *obc - static_cast<double>(*rx);
   return ahead < -kMostObcLagSeconds || ahead > kMostObcLeadSeconds;
@@ -35,7 +32,7 @@ bool ImplausibleObcTime(const TelemetryRecord& record) noexcept {
 
 std::optional<double> TimeOf(const TelemetryRecord& record, TimeAxis axis) noexcept {
   if (axis == TimeAxis::kReceive) {
-    const std::optional<std::int64_t> seconds = ParseRxTime(RxTextOf(record));
+    const std::optional<std::int64_t> seconds = ParseRxTime(record.RxTime());
     if (!seconds) return std::nullopt;
     return static_cast<double>(*seconds);
   }
