@@ -94,7 +94,7 @@ void BM_KissDecodeAndFormatCsv(benchmark::State& state) {
     std::string buffer;
     std::size_t written = 0;
     for (const auto& record : load.Records) {
-      lines.AppendLine(buffer, record);
+      lines.AppendLine(buffer, record, load.texts);
       if (buffer.size() > (1u << 20)) {
         written += buffer.size();
         buffer.clear();
@@ -111,7 +111,7 @@ void BM_MergeDuplicates(benchmark::State& state) {
   LoadState load;
   DecodeKissBytes(KissLog(), load);
   for (auto _ : state) {
-    const MergedRecords merged = MergeDuplicates(load.Records);
+    const MergedRecords merged = MergeDuplicates(load.Records, load.texts);
     benchmark::DoNotOptimize(merged.kept.data());
   }
   state.counters["records"] = static_cast<double>(load.RecordCount());

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   for (const TelemetryRecord& record : whole.Records) {
-    if (record.RxTime().size() > TelemetryRecord::kMaxRxTimeLength) std::abort();
+    if (whole.RxTime(record).size() > TelemetryRecord::kMaxRxTimeLength) std::abort();
     (void)record.ObcTime(ObcTimeStyle::kFull);
   }
 
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < whole.RecordCount(); ++i) {
     const TelemetryRecord& a = whole.Records[i];
     const TelemetryRecord& b = pieces.Records[i];
-    if (a.RxTime() != b.RxTime() || a.Callsigns() != b.Callsigns() ||
+    if (whole.RxTime(a) != pieces.RxTime(b) || whole.Callsigns(a) != pieces.Callsigns(b) ||
         a.ObcSeconds() != b.ObcSeconds() || a.Values != b.Values) {
       std::abort();
     }

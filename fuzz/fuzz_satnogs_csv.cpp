@@ -29,8 +29,9 @@ std::vector<std::string_view> Lines(std::string_view text) {
   return lines;
 }
 
-bool SameRecord(const tovrik::TelemetryRecord& a, const tovrik::TelemetryRecord& b) {
-  return a.RxTime() == b.RxTime() && a.Callsigns() == b.Callsigns() &&
+bool SameRecord(const tovrik::LoadState& aLoad, const tovrik::TelemetryRecord& a,
+                const tovrik::LoadState& bLoad, const tovrik::TelemetryRecord& b) {
+  return aLoad.RxTime(a) == bLoad.RxTime(b) && aLoad.Callsigns(a) == bLoad.Callsigns(b) &&
          a.ObcSeconds() == b.ObcSeconds() && a.Values == b.Values;
 }
 
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (oneByOne.RecordCount() != whole.RecordCount()) std::abort();
   if (!lines.empty() && oneByOne.LastRxTime != whole.LastRxTime) std::abort();
   for (std::size_t i = 0; i < whole.RecordCount(); ++i) {
-    if (!SameRecord(whole.Records[i], oneByOne.Records[i])) std::abort();
+    if (!SameRecord(whole, whole.Records[i], oneByOne, oneByOne.Records[i])) std::abort();
   }
 
   // The splitter fed backwards in blocks whose sizes the text's bytes give.

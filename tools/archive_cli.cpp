@@ -271,12 +271,14 @@ int CliArchive::WriteRange(const CsvOptions& csv, bool unique,
   bool ok = write(CsvHeader(csv));
   const auto& records = load.state.Records;
   if (unique) {
-    const MergedRecords merge = MergeDuplicates(records);
-    for (const std::size_t index : merge.kept) ok = ok && buffer.Add(lines, records[index], write);
+    const MergedRecords merge = MergeDuplicates(records, load.state.texts);
+    for (const std::size_t index : merge.kept)
+      ok = ok && buffer.Add(lines, records[index], load.state.texts, write);
     beacons = merge.kept.size();
     Say(std::to_string(merge.merged) + " duplicates merged");
   } else {
-    for (const TelemetryRecord& record : records) ok = ok && buffer.Add(lines, record, write);
+    for (const TelemetryRecord& record : records)
+      ok = ok && buffer.Add(lines, record, load.state.texts, write);
     beacons = records.size();
   }
   ok = ok && buffer.Flush(write);

@@ -89,7 +89,7 @@ class StreamingDecode {
   bool Drain() {
     if (options_.unique) return true;  // a later file may still repeat any of them
     for (const TelemetryRecord& record : state_.Records) {
-      if (!writeFailed_ && !buffer_.Add(lines_, record, *write_)) writeFailed_ = true;
+      if (!writeFailed_ && !buffer_.Add(lines_, record, state_.texts, *write_)) writeFailed_ = true;
     }
     written_ += state_.Records.size();
     state_.Records.clear();
@@ -101,11 +101,11 @@ class StreamingDecode {
   // write than to read the flags.
   void DrainUnique() {
     DuplicateMerger merger;
-    merger.Add(state_.Records, 0);
+    merger.Add(state_.Records, state_.texts, 0);
     const std::span<const std::uint8_t> kept = merger.keptFlags();
     for (std::size_t index = 0; index < kept.size(); ++index) {
       if (kept[index] != 0 && !writeFailed_ &&
-          !buffer_.Add(lines_, state_.Records[index], *write_)) {
+          !buffer_.Add(lines_, state_.Records[index], state_.texts, *write_)) {
         writeFailed_ = true;
       }
     }
@@ -157,7 +157,8 @@ int RunLive(const HostPort& address, const CsvOptions& csv, std::FILE* out, std:
     hooks.onBytes = [&](std::span<const std::uint8_t> bytes) {
       decoder.Feed(bytes);
       text.clear();
-      for (const TelemetryRecord& record : state.Records) lines.AppendLine(text, record);
+      for (const TelemetryRecord& record : state.Records)
+        lines.AppendLine(text, record, state.texts);
       state.Records.clear();  // a long session keeps nothing
       if (!text.empty() && !writeFailed && !write(text)) writeFailed = true;
     };

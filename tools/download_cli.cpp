@@ -46,11 +46,13 @@ bool WriteBeacons(const DownloadCliOptions& options, const LoadState& load,
   bool ok = write(CsvHeader(options.csv));
   const auto& records = load.Records;
   if (options.unique) {
-    const MergedRecords merge = MergeDuplicates(records);
-    for (const std::size_t index : merge.kept) ok = ok && buffer.Add(lines, records[index], write);
+    const MergedRecords merge = MergeDuplicates(records, load.texts);
+    for (const std::size_t index : merge.kept)
+      ok = ok && buffer.Add(lines, records[index], load.texts, write);
     written = merge.kept.size();
   } else {
-    for (const TelemetryRecord& record : records) ok = ok && buffer.Add(lines, record, write);
+    for (const TelemetryRecord& record : records)
+      ok = ok && buffer.Add(lines, record, load.texts, write);
     written = records.size();
   }
   return ok && buffer.Flush(write);

@@ -34,8 +34,8 @@ inline void AddMission(LoadState& state, std::size_t count) {
     std::snprintf(time, sizeof time, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
                   tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     TelemetryRecord record;
-    record.SetCallsigns(calls);
-    record.SetRxTime(time);
+    state.texts.SetCallsigns(record, {calls.data(), calls.size()});
+    state.texts.SetRxTime(record, time);
     record.SetObcSeconds(static_cast<std::uint32_t>(rx - kObcEpochUnixSeconds - 7));
     const double phase = static_cast<double>(i) * 0.013;
     const double orbit = static_cast<double>(pass) * 0.21;

@@ -27,7 +27,7 @@ class WriterSink : public BeaconSink {
     if (failed_) return;
     ArchivedBeacon row;
     std::copy_n(beacon.frame().begin(), row.frame.size(), row.frame.begin());
-    row.rxMs = ArchiveRxMs(beacon.record);
+    row.rxMs = ArchiveRxMs(beacon.record, beacon.texts);
     row.station = station_;
     failed_ = !writer_.Add(row);
   }

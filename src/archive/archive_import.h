@@ -15,6 +15,7 @@
 #include "archive/archive.h"
 #include "decoding/input_kind.h"
 #include "decoding/read_result.h"
+#include "decoding/record_texts.h"
 #include "decoding/telemetry_record.h"
 
 namespace tovrik {
@@ -22,8 +23,8 @@ namespace tovrik {
 // A receive time as the archive keeps it: the milliseconds of "YYYY-MM-DD HH:MM:SS" (and
 // the milliseconds after it, where known); kNoRxTime for any other text.
 std::int64_t ArchiveRxMs(std::string_view rxTime, std::optional<std::uint16_t> millis) noexcept;
-inline std::int64_t ArchiveRxMs(const TelemetryRecord& record) noexcept {
-  return ArchiveRxMs(record.RxTime(), record.RxMillis());
+inline std::int64_t ArchiveRxMs(const TelemetryRecord& record, const RecordTexts& texts) noexcept {
+  return ArchiveRxMs(texts.RxTime(record), record.RxMillis());
 }
 
 // The origin of a file's beacons: its absolute path.

@@ -54,14 +54,15 @@ bool ReadArchiveLoad(Archive& archive, const ArchiveRange& range, ArchiveLoad& l
         for (const ArchivedBeacon& beacon : block) {
           TelemetryRecord& record = load.state.Records.emplace_back();
           if (beacon.rxMs == kNoRxTime) {
-            DecodeBeaconInto(beacon.frame, {}, record);
+            DecodeBeaconInto(beacon.frame, load.state.texts, record);
           } else {
             const std::int64_t second = FloorDiv(beacon.rxMs, 1000);
             if (text.empty() || second != textSecond) {
               textSecond = second;
               text = UtcText(second);
             }
-            DecodeBeaconInto(beacon.frame, text, record);
+            DecodeBeaconInto(beacon.frame, load.state.texts, record);
+            record.SetRxTimeIndex(load.state.texts.rxTimes.Add(text));
             const auto millis = static_cast<std::uint16_t>(beacon.rxMs - second * 1000);
             if (millis != 0) record.SetRxMillis(millis);
             if (!load.firstMs) load.firstMs = beacon.rxMs;
@@ -75,7 +76,8 @@ bool ReadArchiveLoad(Archive& archive, const ArchiveRange& range, ArchiveLoad& l
       },
       error);
   if (!ok) return false;
-  if (!load.state.Records.empty()) load.state.LastRxTime = load.state.Records.back().RxTime();
+  if (!load.state.Records.empty())
+    load.state.LastRxTime = load.state.RxTime(load.state.Records.back());
   return !stopped;
 }
 

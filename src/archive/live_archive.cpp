@@ -26,7 +26,7 @@ LiveArchive::~LiveArchive() {
 void LiveArchive::OnBeacon(const DecodedBeacon& beacon) {
   ArchivedBeacon row;
   std::copy_n(beacon.frame().begin(), row.frame.size(), row.frame.begin());
-  row.rxMs = ArchiveRxMs(beacon.record);
+  row.rxMs = ArchiveRxMs(beacon.record, beacon.texts);
   const std::lock_guard lock(mutex_);
   if (!failed_) pending_.push_back(row);
 }

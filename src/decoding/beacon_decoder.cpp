@@ -4,9 +4,10 @@
 namespace tovrik {
 
 TelemetryRecord DecodeBeacon(std::span<const std::uint8_t, kBeaconLength> frame,
-                             std::string_view lastRxTime) noexcept {
+                             std::string_view lastRxTime, RecordTexts& texts) {
   TelemetryRecord record;
-  DecodeBeaconInto(frame, lastRxTime, record);
+  DecodeBeaconInto(frame, texts, record);
+  record.SetRxTimeIndex(texts.rxTimes.Add(lastRxTime));
   return record;
 }
 

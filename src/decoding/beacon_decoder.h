@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/ax25_address.h"
+#include "decoding/record_texts.h"
 #include "decoding/telemetry_record.h"
 
 namespace tovrik {
@@ -22,9 +23,10 @@ using FrameBytes = std::span<const std::uint8_t>;
 
 // Decodes `frame` (kBeaconLength bytes, offset 0 = first destination address byte).
 // `lastRxTime` is the most recent receive time the reader saw; the record keeps its first
-// 19 characters. Nothing in the frame is validated: any bytes decode.
+// 19 characters. Its texts go into `texts`, its load's. Nothing in the frame is validated:
+// any bytes decode.
 TelemetryRecord DecodeBeacon(std::span<const std::uint8_t, kBeaconLength> frame,
-                             std::string_view lastRxTime) noexcept;
+                             std::string_view lastRxTime, RecordTexts& texts);
 
 namespace beacon_detail {
 
@@ -69,10 +71,25 @@ inline std::array<char, TelemetryRecord::kCallsignsLength> CallsignsOf(
 
 // The same, decoding into a record in place (the readers decode straight into the store).
 // Inline: the readers call it for every beacon, right after making room for the record.
-inline void DecodeBeaconInto(std::span<const std::uint8_t, kBeaconLength> frame,
-                             std::string_view lastRxTime, TelemetryRecord& record) noexcept {
-  record.SetCallsigns(beacon_detail::CallsignsOf(frame));
-  record.SetRxTime(lastRxTime);
+// Its receive time is left to the reader, which knows when the time changes.
+inline void DecodeBeaconInto(std::span<const std::uint8_t, kBeaconLength> frame, RecordTexts& texts,
+                             TelemetryRecord& record) {
+  // The address bytes decide the call signs: when they repeat the last beacon's, so does
+  // its index, and no character is worked out.
+  std::uint64_t first;
+  std::uint64_t second;
+  std::memcpy(&first, frame.data(), sizeof first);
+  std::memcpy(&second, frame.data() + 5, sizeof second);
+  if (texts.lastAddress.valid && first == texts.lastAddress.first &&
+      second == texts.lastAddress.second) {
+    record.SetCallsignsIndex(texts.lastAddress.index);
+  } else {
+    const std::array<char, TelemetryRecord::kCallsignsLength> callsigns =
+        beacon_detail::CallsignsOf(frame);
+    const std::uint32_t index = texts.callsigns.Add({callsigns.data(), callsigns.size()});
+    texts.lastAddress = {first, second, index, true};
+    record.SetCallsignsIndex(index);
+  }
 
   // On-board seconds since 2000-01-01 12:00:00, offsets 32..35, little-endian.
   const std::uint32_t seconds = std::uint32_t{frame[32]} | std::uint32_t{frame[33]} << 8 |

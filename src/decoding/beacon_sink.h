@@ -13,12 +13,14 @@ namespace tovrik {
 // One beacon as it leaves the decoder; valid during the call only.
 struct DecodedBeacon {
   const TelemetryRecord& record;  // as the store holds it
+  const RecordTexts& texts;       // the texts of the store's load
   FrameBytes kissFrame;           // command byte (the TNC's port in the high nibble) + 46 bytes
 
   // The 46-byte AX.25 frame.
   FrameBytes frame() const noexcept { return kissFrame.subspan(1); }
   // "YYYY-MM-DD HH:MM:SS" as the record keeps it; empty when no time came before it.
-  std::string_view rxTime() const noexcept { return record.RxTime(); }
+  std::string_view rxTime() const noexcept { return texts.RxTime(record); }
+  std::string_view callsigns() const noexcept { return texts.Callsigns(record); }
 };
 
 class BeaconSink {

@@ -12,8 +12,10 @@ namespace tovrik {
 namespace {
 
 // Whether two records are the same transmission; both have an on-board time.
-bool SameTransmission(const TelemetryRecord& a, const TelemetryRecord& b) noexcept {
-  return a.ObcSeconds() == b.ObcSeconds() && a.Values == b.Values && a.Callsigns() == b.Callsigns();
+bool SameTransmission(const TelemetryRecord& a, const TelemetryRecord& b,
+                      const RecordTexts& texts) noexcept {
+  return a.ObcSeconds() == b.ObcSeconds() && a.Values == b.Values &&
+         (a.CallsignsIndex() == b.CallsignsIndex() || texts.Callsigns(a) == texts.Callsigns(b));
 }
 
 std::uint64_t Mix(std::uint64_t h) noexcept {
@@ -24,8 +26,8 @@ std::uint64_t Mix(std::uint64_t h) noexcept {
   return h ^ (h >> 33);
 }
 
-std::uint64_t HashOf(const TelemetryRecord& record) noexcept {
-  const std::string_view calls = record.Callsigns();
+std::uint64_t HashOf(const TelemetryRecord& record, const RecordTexts& texts) noexcept {
+  const std::string_view calls = texts.Callsigns(record);
   std::uint64_t words[2] = {};
   std::memcpy(words, calls.data(), std::min(calls.size(), sizeof words));
   std::uint64_t tail = record.ObcSeconds().value_or(0);
@@ -34,9 +36,10 @@ std::uint64_t HashOf(const TelemetryRecord& record) noexcept {
 }
 
 // Whether `a` was received before `b`: a usable receive time before none.
-bool ReceivedBefore(const TelemetryRecord& a, const TelemetryRecord& b) noexcept {
-  const std::optional<std::int64_t> ta = ParseRxTime(a.RxTime());
-  const std::optional<std::int64_t> tb = ParseRxTime(b.RxTime());
+bool ReceivedBefore(const TelemetryRecord& a, const TelemetryRecord& b,
+                    const RecordTexts& texts) noexcept {
+  const std::optional<std::int64_t> ta = ParseRxTime(texts.RxTime(a));
+  const std::optional<std::int64_t> tb = ParseRxTime(texts.RxTime(b));
   if (!ta) return false;
   return !tb || *ta < *tb;
 }
@@ -52,13 +55,15 @@ constexpr std::size_t kLookAhead = 16;
 
 }  // namespace
 
-std::size_t DuplicateMerger::SlotOf(std::span<const TelemetryRecord> records, std::size_t index,
+std::size_t DuplicateMerger::SlotOf(std::span<const TelemetryRecord> records,
+                                    const RecordTexts& texts, std::size_t index,
                                     std::uint32_t hash) const {
   const std::size_t mask = table_.size() - 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const Slot& held = table_[slot];
     if (held.recordPlusOne == 0 ||
-        (held.hash == hash && SameTransmission(records[held.recordPlusOne - 1], records[index]))) {
+        (held.hash == hash &&
+         SameTransmission(records[held.recordPlusOne - 1], records[index], texts))) {
       return slot;
     }
   }
@@ -79,7 +84,8 @@ void DuplicateMerger::Reserve(std::size_t more) {
   }
 }
 
-bool DuplicateMerger::Add(std::span<const TelemetryRecord> records, std::size_t first) {
+bool DuplicateMerger::Add(std::span<const TelemetryRecord> records, const RecordTexts& texts,
+                          std::size_t first) {
   bool replaced = false;
   kept_.resize(records.size(), 1);
   const std::size_t end = std::min(records.size(), kMostRecords);
@@ -90,7 +96,7 @@ bool DuplicateMerger::Add(std::span<const TelemetryRecord> records, std::size_t 
   std::array<std::uint32_t, kLookAhead> ahead{};
   const auto lookAhead = [&](std::size_t index) {
     if (index >= end || !records[index].ObcSeconds()) return;
-    const auto hash = static_cast<std::uint32_t>(HashOf(records[index]));
+    const auto hash = static_cast<std::uint32_t>(HashOf(records[index], texts));
     ahead[index % kLookAhead] = hash;
     __builtin_prefetch(&table_[hash & mask]);
   };
@@ -100,7 +106,7 @@ bool DuplicateMerger::Add(std::span<const TelemetryRecord> records, std::size_t 
     const std::uint32_t hash = ahead[index % kLookAhead];
     lookAhead(index + kLookAhead);
     if (!records[index].ObcSeconds()) continue;
-    Slot& held = table_[SlotOf(records, index, hash)];
+    Slot& held = table_[SlotOf(records, texts, index, hash)];
     if (held.recordPlusOne == 0) {
       held = {static_cast<std::uint32_t>(index + 1), hash};
       ++used_;
@@ -108,7 +114,7 @@ bool DuplicateMerger::Add(std::span<const TelemetryRecord> records, std::size_t 
     }
     ++merged_;
     const std::size_t heldRecord = held.recordPlusOne - 1;
-    if (ReceivedBefore(records[index], records[heldRecord])) {
+    if (ReceivedBefore(records[index], records[heldRecord], texts)) {
       kept_[heldRecord] = 0;
       held.recordPlusOne = static_cast<std::uint32_t>(index + 1);
       replaced = true;
@@ -127,20 +133,21 @@ void DuplicateMerger::Clear() {
 }
 
 std::size_t DuplicateMerger::KeptFor(std::span<const TelemetryRecord> records,
-                                     std::size_t index) const {
+                                     const RecordTexts& texts, std::size_t index) const {
   // Records other than those added (the store was replaced): nothing is known of them.
   if (IsKept(index) || index >= records.size() || records.size() < kept_.size() || table_.empty()) {
     return index;
   }
   const std::uint32_t held =
-      table_[SlotOf(records, index, static_cast<std::uint32_t>(HashOf(records[index])))]
+      table_[SlotOf(records, texts, index,
+                    static_cast<std::uint32_t>(HashOf(records[index], texts)))]
           .recordPlusOne;
   return held == 0 ? index : held - 1;
 }
 
-MergedRecords MergeDuplicates(std::span<const TelemetryRecord> records) {
+MergedRecords MergeDuplicates(std::span<const TelemetryRecord> records, const RecordTexts& texts) {
   DuplicateMerger merger;
-  merger.Add(records, 0);
+  merger.Add(records, texts, 0);
   MergedRecords result;
   result.merged = merger.merged();
   result.kept.reserve(records.size() - result.merged);

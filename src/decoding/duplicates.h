@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decoding/record_allocator.h"
+#include "decoding/record_texts.h"
 #include "decoding/telemetry_record.h"
 
 namespace tovrik {
@@ -20,9 +21,9 @@ namespace tovrik {
 class DuplicateMerger {
  public:
   // Takes records [first, records.size()) into account. `records` begins with the records
-  // given before, unchanged. Returns whether a new record took the place of one kept before
-  // (it was received earlier).
-  bool Add(std::span<const TelemetryRecord> records, std::size_t first);
+  // given before, unchanged; `texts` are their load's. Returns whether a new record took the
+  // place of one kept before (it was received earlier).
+  bool Add(std::span<const TelemetryRecord> records, const RecordTexts& texts, std::size_t first);
   void Clear();
 
   // Whether record `index` (of those added) is the one kept of its transmission.
@@ -31,7 +32,8 @@ class DuplicateMerger {
   std::span<const std::uint8_t> keptFlags() const { return kept_; }
   // The record kept for record `index`: itself, or the one it was merged into. `records`
   // are those added, maybe with more after them.
-  std::size_t KeptFor(std::span<const TelemetryRecord> records, std::size_t index) const;
+  std::size_t KeptFor(std::span<const TelemetryRecord> records, const RecordTexts& texts,
+                      std::size_t index) const;
   // How many records were merged into others.
   std::size_t merged() const { return merged_; }
 
@@ -44,8 +46,8 @@ class DuplicateMerger {
     std::uint32_t hash;
   };
 
-  std::size_t SlotOf(std::span<const TelemetryRecord> records, std::size_t index,
-                     std::uint32_t hash) const;
+  std::size_t SlotOf(std::span<const TelemetryRecord> records, const RecordTexts& texts,
+                     std::size_t index, std::uint32_t hash) const;
   // Makes room for `more` transmissions beside those held.
   void Reserve(std::size_t more);
 
@@ -61,6 +63,6 @@ struct MergedRecords {
 };
 
 // Merges a whole load at once.
-MergedRecords MergeDuplicates(std::span<const TelemetryRecord> records);
+MergedRecords MergeDuplicates(std::span<const TelemetryRecord> records, const RecordTexts& texts);
 
 }  // namespace tovrik

@@ -19,7 +19,8 @@ std::uint8_t CommandOf(FrameBytes frame) { return frame[0] & 0x0F; }
 
 inline void KissStreamDecoder::AppendBeacon(FrameBytes frame) {
   TelemetryRecord& record = state_.Records.emplace_back();
-  DecodeBeaconInto(frame.subspan<1, kBeaconLength>(), state_.LastRxTime, record);
+  DecodeBeaconInto(frame.subspan<1, kBeaconLength>(), state_.texts, record);
+  record.SetRxTimeIndex(rxTime_);
   record.SetRxMillis(state_.lastRxMillis);
   ++beacons_;
   if (!sinks_.empty()) HandOnBeacon(record, frame);
@@ -104,6 +105,7 @@ bool KissStreamDecoder::TakeBinaryTime(FrameBytes frame) {
   if (!time) return false;
   state_.LastRxTime = std::move(time->text);
   state_.lastRxMillis = time->millis;
+  rxTime_ = state_.texts.rxTimes.Add(state_.LastRxTime);
   TimeTaken(frame);
   return true;
 }
@@ -112,6 +114,7 @@ bool KissStreamDecoder::TakeTextTime(FrameBytes frame) {
   if (!IsTextTimeFrame(frame)) return false;
   state_.LastRxTime.assign(reinterpret_cast<const char*>(frame.data()) + 1, frame.size() - 1);
   state_.lastRxMillis.reset();
+  rxTime_ = state_.texts.rxTimes.Add(state_.LastRxTime);
   return true;
 }
 
@@ -119,6 +122,7 @@ bool KissStreamDecoder::TakeTextTime(FrameBytes frame) {
 void KissStreamDecoder::TakeClockTime() {
   state_.LastRxTime = clock_();
   state_.lastRxMillis.reset();
+  rxTime_ = state_.texts.rxTimes.Add(state_.LastRxTime);
   if (sinks_.empty()) return;
   std::vector<std::uint8_t> timeFrame{kKissDataCommand};
   timeFrame.insert(timeFrame.end(), state_.LastRxTime.begin(), state_.LastRxTime.end());
@@ -130,7 +134,7 @@ void KissStreamDecoder::TimeTaken(FrameBytes frame) {
 }
 
 void KissStreamDecoder::HandOnBeacon(const TelemetryRecord& record, FrameBytes frame) {
-  const DecodedBeacon beacon{record, frame};
+  const DecodedBeacon beacon{record, state_.texts, frame};
   for (BeaconSink* sink : sinks_) sink->OnBeacon(beacon);
 }
 

@@ -39,12 +39,16 @@ using LiveClock = std::function<std::string()>;
 class KissStreamDecoder {
  public:
   // A log: every frame is read, whatever its command byte.
-  explicit KissStreamDecoder(LoadState& state) : state_(state) {}
+  explicit KissStreamDecoder(LoadState& state)
+      : state_(state), rxTime_(state.texts.rxTimes.Add(state.LastRxTime)) {}
   // A live stream from a TNC: only data frames (command 0 in the low nibble, the port in the
   // high one) and time frames are read, and a beacon that no time frame of the stream
   // announced gets `clock`'s time.
   KissStreamDecoder(LoadState& state, LiveClock clock)
-      : state_(state), clock_(std::move(clock)), live_(true) {}
+      : state_(state),
+        rxTime_(state.texts.rxTimes.Add(state.LastRxTime)),
+        clock_(std::move(clock)),
+        live_(true) {}
 
   // `sink` must outlive the decoder, or the decoder's last Feed.
   void AddSink(BeaconSink& sink) { sinks_.push_back(&sink); }
@@ -74,6 +78,7 @@ class KissStreamDecoder {
   [[gnu::noinline]] void HandOnTimeFrame(FrameBytes frame);
 
   LoadState& state_;
+  std::uint32_t rxTime_;  // the index of state_.LastRxTime in the load's texts
   LiveClock clock_;
   bool live_ = false;
   bool timeFromStream_ = false;  // live: a time frame came since the last beacon

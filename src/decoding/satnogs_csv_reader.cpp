@@ -194,7 +194,8 @@ bool HandleSatnogsLine(std::string_view line, LoadState& state) {
     hexLength = hex.size();
   }
   TelemetryRecord& record = state.Records.emplace_back();
-  DecodeBeaconInto(frame, line.substr(0, kTimeLength), record);
+  DecodeBeaconInto(frame, state.texts, record);
+  record.SetRxTimeIndex(state.texts.rxTimes.Add(line.substr(0, kTimeLength)));
   const std::string_view observer = ObserverIn(line.substr(kHexStart + hexLength));
   record.SetStation(state.stations.IndexOf(observer.empty() ? kSatnogsStation : observer));
   return true;

@@ -3,13 +3,10 @@
 // channel values. Held compactly, since a load may hold millions of them.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "decoding/channels.h"
 #include "decoding/obc_time.h"
@@ -27,14 +24,16 @@ struct ChannelValues {
   friend bool operator==(const ChannelValues&, const ChannelValues&) = default;
 };
 
+// The receive time and the call signs are indices into the texts of the record's load
+// (RecordTexts, held by its LoadState): they are nearly always the same for many records.
 struct TelemetryRecord {
   static constexpr std::size_t kCallsignsLength = 16;  // "DEST6C -> SRC6CH"
   static constexpr std::size_t kMaxRxTimeLength = 19;  // "YYYY-MM-DD HH:MM:SS"
 
   ChannelValues Values;
 
-  std::string_view Callsigns() const noexcept { return {callsigns_.data(), callsigns_.size()}; }
-  std::string_view RxTime() const noexcept { return {rxTime_.data(), rxTimeLength_}; }
+  std::uint32_t CallsignsIndex() const noexcept { return callsigns_; }
+  std::uint32_t RxTimeIndex() const noexcept { return rxTime_; }
   // The milliseconds of the receive time (0..999), where its source had them: a binary time
   // frame, a SatNOGS DB timestamp. The texts of the receive time have no room for them.
   std::optional<std::uint16_t> RxMillis() const noexcept {
@@ -53,20 +52,8 @@ struct TelemetryRecord {
     return hasObcTime_ ? FormatObcTime(obcSeconds_, style) : std::string();
   }
 
-  void SetCallsigns(const std::array<char, kCallsignsLength>& text) noexcept { callsigns_ = text; }
-  // Keeps the first 19 characters of `text`.
-  void SetRxTime(std::string_view text) noexcept {
-    if (text.size() >= kMaxRxTimeLength) {  // the usual case: two overlapping fixed copies
-      static_assert(kMaxRxTimeLength >= 16 && kMaxRxTimeLength <= 32);
-      constexpr std::size_t kTail = kMaxRxTimeLength - 16;
-      std::memcpy(rxTime_.data(), text.data(), 16);
-      std::memcpy(rxTime_.data() + kTail, text.data() + kTail, 16);
-      rxTimeLength_ = kMaxRxTimeLength;
-      return;
-    }
-    rxTimeLength_ = static_cast<std::uint8_t>(std::min(text.size(), kMaxRxTimeLength));
-    std::copy_n(text.data(), rxTimeLength_, rxTime_.data());
-  }
+  void SetCallsignsIndex(std::uint32_t index) noexcept { callsigns_ = index; }
+  void SetRxTimeIndex(std::uint32_t index) noexcept { rxTime_ = index; }
   // Keeps milliseconds of 0..999; anything else is none.
   void SetRxMillis(std::optional<std::uint16_t> millis) noexcept {
     rxMillis_ = millis && *millis < 1000 ? *millis : kNoMillis;
@@ -80,15 +67,14 @@ struct TelemetryRecord {
  private:
   static constexpr std::uint16_t kNoMillis = 0xFFFF;
 
-  std::array<char, kCallsignsLength> callsigns_{};
-  std::array<char, kMaxRxTimeLength> rxTime_{};
-  std::uint8_t rxTimeLength_ = 0;
   bool hasObcTime_ = false;
   std::uint32_t obcSeconds_ = 0;
   std::uint16_t rxMillis_ = kNoMillis;
   std::uint16_t station_ = 0;
+  std::uint32_t rxTime_ = 0;     // 0: the empty text
+  std::uint32_t callsigns_ = 0;  // 0: the empty text
 };
 
-static_assert(sizeof(TelemetryRecord) == 52, "a load may hold millions of records");
+static_assert(sizeof(TelemetryRecord) == 24, "a load may hold millions of records");
 
 }  // namespace tovrik

@@ -38,21 +38,22 @@ CsvLineWriter::CsvLineWriter(const CsvOptions& options) : full_(options.full) {
   }
 }
 
-void CsvLineWriter::AppendLine(std::string& out, const TelemetryRecord& record) const {
+void CsvLineWriter::AppendLine(std::string& out, const TelemetryRecord& record,
+                               const RecordTexts& texts) const {
   const std::size_t start = out.size();
   out.resize(start + kMaxLineLength);
-  char* const end = Write(out.data() + start, record);
+  char* const end = Write(out.data() + start, record, texts);
   out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-char* CsvLineWriter::Write(char* p, const TelemetryRecord& record) const {
+char* CsvLineWriter::Write(char* p, const TelemetryRecord& record, const RecordTexts& texts) const {
   // The receive time lies in a 19-character array: copying all of it is a fixed-size move.
-  const std::string_view rxTime = record.RxTime();
+  const std::string_view rxTime = texts.RxTime(record);
   std::memcpy(p, rxTime.data(), TelemetryRecord::kMaxRxTimeLength);
   p += rxTime.size();
   *p++ = ';';
   if (full_) {
-    const std::string_view callsigns = record.Callsigns();
+    const std::string_view callsigns = texts.Callsigns(record);
     std::memcpy(p, callsigns.data(), callsigns.size());
     p += callsigns.size();
     *p++ = ';';
@@ -78,7 +79,7 @@ WriteResult WriteCsvExport(const std::filesystem::path& path, const LoadState& s
     const CsvLineWriter lines(options);
     CsvBuffer buffer;
     for (const TelemetryRecord& record : state.Records) {
-      if (!buffer.Add(lines, record, write)) return;
+      if (!buffer.Add(lines, record, state.texts, write)) return;
     }
     buffer.Flush(write);
   });

@@ -31,9 +31,10 @@ class CsvLineWriter {
   static constexpr std::size_t kMaxLineLength = 384;
 
   explicit CsvLineWriter(const CsvOptions& options);
-  void AppendLine(std::string& out, const TelemetryRecord& record) const;
+  // `texts` are those of the record's load.
+  void AppendLine(std::string& out, const TelemetryRecord& record, const RecordTexts& texts) const;
   // Writes the line at `out`, which has room for kMaxLineLength bytes; returns its end.
-  char* Write(char* out, const TelemetryRecord& record) const;
+  char* Write(char* out, const TelemetryRecord& record, const RecordTexts& texts) const;
 
  private:
   struct ValueText {
@@ -51,8 +52,10 @@ class CsvBuffer {
 
   // Adds the record's line; false when handing on a full block failed.
   template <typename Write>
-  bool Add(const CsvLineWriter& lines, const TelemetryRecord& record, const Write& write) {
-    end_ = static_cast<std::size_t>(lines.Write(block_.data() + end_, record) - block_.data());
+  bool Add(const CsvLineWriter& lines, const TelemetryRecord& record, const RecordTexts& texts,
+           const Write& write) {
+    end_ =
+        static_cast<std::size_t>(lines.Write(block_.data() + end_, record, texts) - block_.data());
     return end_ < kBlock || Flush(write);
   }
 

@@ -148,7 +148,7 @@ void LiveSession::OnReadyRead() {
     }
   }
   if (!decoded_.Records.empty()) {
-    emit recordsDecoded(decoded_.Records);
+    emit recordsDecoded(decoded_);
     decoded_.Records.clear();
   }
 }

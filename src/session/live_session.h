@@ -52,8 +52,9 @@ class LiveSession : public QObject {
   void SetRetryPauses(int firstMs, int lastMs);
 
  signals:
-  // Beacons decoded from the bytes that just came, in order; valid during the call only.
-  void recordsDecoded(const RecordStore& records);
+  // Beacons decoded from the bytes that just came (decoded.Records, in order, with their
+  // texts); valid during the call only.
+  void recordsDecoded(const tovrik::LoadState& decoded);
   // The connection's state: connecting, connected, lost and retrying, disconnected.
   void statusChanged(const QString& text);
   // The same while the session runs, for a display that counts down to the next attempt.

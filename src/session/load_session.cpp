@@ -160,9 +160,9 @@ bool LoadSession::Connect(const HostPort& address, QString* error) {
   if (archive_ != nullptr && (liveArchive_ = archive_->StartLive(address))) {
     live_->AddSink(*liveArchive_);
   }
-  connect(live_, &LiveSession::recordsDecoded, this, [this](const RecordStore& records) {
+  connect(live_, &LiveSession::recordsDecoded, this, [this](const LoadState& decoded) {
     const auto first = static_cast<qsizetype>(store_.RecordCount());
-    store_.Records.insert(store_.Records.end(), records.begin(), records.end());
+    for (const TelemetryRecord& record : decoded.Records) store_.AppendFrom(record, decoded.texts);
     emit recordsAppended(first);
   });
   // A live session is a load of its own, named after its log.

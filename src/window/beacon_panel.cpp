@@ -108,7 +108,8 @@ void BeaconPanel::Highlight(int index) {
   }
 }
 
-void BeaconPanel::ShowRecord(const TelemetryRecord* record, const QString& decimalSeparator) {
+void BeaconPanel::ShowRecord(const TelemetryRecord* record, const RecordTexts& texts,
+                             const QString& decimalSeparator) {
   if (record == nullptr) {
     for (QLineEdit* box : valueBoxes_) box->clear();
     callsigns_->clear();
@@ -119,9 +120,9 @@ void BeaconPanel::ShowRecord(const TelemetryRecord* record, const QString& decim
   for (std::size_t i = 0; i < kChannelCount; ++i) {
     valueBoxes_[i]->setText(ValueText(record->Values[i], decimalSeparator));
   }
-  callsigns_->setText(Latin1(record->Callsigns()));
+  callsigns_->setText(Latin1(texts.Callsigns(*record)));
   obcTime_->setText(QString::fromStdString(record->ObcTime(ObcTimeStyle::kDisplay)));
-  rxTime_->setText(Latin1(record->RxTime()));
+  rxTime_->setText(Latin1(texts.RxTime(*record)));
 }
 
 }  // namespace tovrik

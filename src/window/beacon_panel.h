@@ -7,6 +7,7 @@
 #include <array>
 
 #include "decoding/channels.h"
+#include "decoding/record_texts.h"
 #include "decoding/telemetry_record.h"
 
 class QButtonGroup;
@@ -29,8 +30,10 @@ class BeaconPanel : public QWidget {
   // Marks `index` (0..6) as the chosen channel: its option button set, its value box light
   // yellow, the others white.
   void Highlight(int index);
-  // The record's values, call signs and times; nothing (empty boxes and labels) for null.
-  void ShowRecord(const TelemetryRecord* record, const QString& decimalSeparator);
+  // The record's values, call signs and times (`texts`: its load's); nothing (empty boxes and
+  // labels) for null.
+  void ShowRecord(const TelemetryRecord* record, const RecordTexts& texts,
+                  const QString& decimalSeparator);
 
  signals:
   // The user clicked the option button of channel `index`.

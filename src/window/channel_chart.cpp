@@ -219,7 +219,8 @@ void ChannelChart::TakeRange(const LoadState& state, std::size_t first, bool new
   lowest_ = lowest;
   highest_ = highest;
   if (newCategories) {
-    for (std::size_t i = first; i < records.size(); ++i) ticker_->AppendText(records[i].RxTime());
+    for (std::size_t i = first; i < records.size(); ++i)
+      ticker_->AppendText(state.RxTime(records[i]));
   }
 }
 

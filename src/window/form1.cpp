@@ -250,7 +250,7 @@ void Form1::ChooseChannel(int index) {
 void Form1::ShowRecord() {
   const std::optional<std::size_t> index = browser_->shownIndex();
   const bool shown = index && *index < store().RecordCount();  // none while a load runs
-  beacon_->ShowRecord(shown ? &store().Records[*index] : nullptr, decimalSeparator_);
+  beacon_->ShowRecord(shown ? &store().Records[*index] : nullptr, store().texts, decimalSeparator_);
   chart_->SetMarked(shown ? index : std::nullopt);
   if (plotWindow_ != nullptr && shown) plotWindow_->SetShownRecord(*index);
 }
@@ -261,7 +261,7 @@ void Form1::OnRecordsReplaced() {
   chart_->RecordsReplaced();
   if (plotWindow_ != nullptr) plotWindow_->SetLoad(store(), currentFile(), session_->files());
   if (isLoading()) {
-    beacon_->ShowRecord(nullptr, decimalSeparator_);
+    beacon_->ShowRecord(nullptr, store().texts, decimalSeparator_);
     browser_->ShowText({});
     chart_->DrawChart(currentChannel_);
     return;

@@ -39,7 +39,7 @@ WriteResult SavePlotSvg(QCustomPlot& plot, const QString& path, const QString& t
 }
 
 WriteResult WriteRangeCsv(const QString& path, std::span<const TelemetryRecord> records,
-                          const TimeSeries& series, IndexRange points,
+                          const RecordTexts& texts, const TimeSeries& series, IndexRange points,
                           const QString& decimalSeparator) {
   CsvOptions options;
   options.full = true;
@@ -52,7 +52,7 @@ WriteResult WriteRangeCsv(const QString& path, std::span<const TelemetryRecord> 
     for (std::size_t point = points.begin; point < points.end && point < series.size(); ++point) {
       const std::size_t record = series.record(point);
       if (record >= records.size()) continue;
-      if (!buffer.Add(lines, records[record], write)) return;
+      if (!buffer.Add(lines, records[record], texts, write)) return;
     }
     buffer.Flush(write);
   });

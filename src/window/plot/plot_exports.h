@@ -7,6 +7,7 @@
 #include <span>
 
 #include "base/atomic_file.h"
+#include "decoding/record_texts.h"
 #include "decoding/telemetry_record.h"
 #include "window/plot/column_decimation.h"
 #include "window/plot/time_series.h"
@@ -18,9 +19,10 @@ namespace tovrik {
 WriteResult SavePlotPng(QCustomPlot& plot, const QString& path);
 WriteResult SavePlotSvg(QCustomPlot& plot, const QString& path, const QString& title);
 
-// The CSV of the `points` of `series` (records of `records`), in time order.
+// The CSV of the `points` of `series` (records of `records`, whose load's texts are `texts`),
+// in time order.
 WriteResult WriteRangeCsv(const QString& path, std::span<const TelemetryRecord> records,
-                          const TimeSeries& series, IndexRange points,
+                          const RecordTexts& texts, const TimeSeries& series, IndexRange points,
                           const QString& decimalSeparator);
 
 }  // namespace tovrik

@@ -62,8 +62,8 @@ void PlotOverTimeWindow::SaveCsv() {
   if (path.isEmpty()) return;
   const QCPRange range = plot_->timeRange();
   const WriteResult result =
-      WriteRangeCsv(path, records(), series_, PointsIn(series_.times(), range.lower, range.upper),
-                    decimalSeparator_);
+      WriteRangeCsv(path, records(), texts(), series_,
+                    PointsIn(series_.times(), range.lower, range.upper), decimalSeparator_);
   Report(path, result);
 }
 

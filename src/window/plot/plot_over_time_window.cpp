@@ -106,6 +106,11 @@ std::span<const TelemetryRecord> PlotOverTimeWindow::records() const {
   return store_->Records;
 }
 
+const RecordTexts& PlotOverTimeWindow::texts() const {
+  static const RecordTexts kNone;
+  return store_ == nullptr ? kNone : store_->texts;
+}
+
 bool PlotOverTimeWindow::merging() const { return mergeBox_->isChecked(); }
 
 void PlotOverTimeWindow::SetLoad(const LoadState& store, const QString& loadName,
@@ -135,7 +140,7 @@ void PlotOverTimeWindow::ClearLoad() {
 
 void PlotOverTimeWindow::UpdateMergerFor(std::size_t end, bool* replaced) {
   if (mergedUpTo_ >= end) return;
-  const bool took = merger_.Add(records().first(end), mergedUpTo_);
+  const bool took = merger_.Add(records().first(end), texts(), mergedUpTo_);
   if (replaced != nullptr) *replaced = took;
   mergedUpTo_ = end;
 }
@@ -152,7 +157,8 @@ void PlotOverTimeWindow::Rebuild(bool showAll) {
     UpdateMergerFor(all.size(), nullptr);
     kept = merger_.keptFlags();
   }
-  series_.Build(all, onBoardAxis_->isChecked() ? TimeAxis::kOnBoard : TimeAxis::kReceive, kept);
+  series_.Build(all, texts(), onBoardAxis_->isChecked() ? TimeAxis::kOnBoard : TimeAxis::kReceive,
+                kept);
   plot_->SetSeries(&series_, ChosenChannels(), showAll);
   shownSeriesEnd_ = all.size();
   UpdateStations();
@@ -175,7 +181,7 @@ void PlotOverTimeWindow::AppendRecords(std::size_t first) {
     kept = merger_.keptFlags();
   }
   // A record merged in place of one shown, or one out of time order: all of it anew.
-  if (replaced || first != shownSeriesEnd_ || !series_.Append(all, first, kept)) {
+  if (replaced || first != shownSeriesEnd_ || !series_.Append(all, texts(), first, kept)) {
     Rebuild(plot_->showingAll());
     return;
   }
@@ -237,8 +243,9 @@ void PlotOverTimeWindow::UpdateMarker() {
     plot_->SetMarkedTime(std::nullopt);
     return;
   }
-  const std::size_t index = merging() ? merger_.KeptFor(all, *shownRecord_) : *shownRecord_;
-  plot_->SetMarkedTime(TimeOf(all[index], series_.axis()));
+  const std::size_t index =
+      merging() ? merger_.KeptFor(all, texts(), *shownRecord_) : *shownRecord_;
+  plot_->SetMarkedTime(TimeOf(all[index], texts(), series_.axis()));
 }
 
 void PlotOverTimeWindow::UpdateExports() {
@@ -294,7 +301,7 @@ QStringList PlotOverTimeWindow::HeardBy(std::size_t index) const {
   const std::size_t end = std::min(all.size(), mergedUpTo_);
   for (std::size_t other = 0; other < end; ++other) {
     if (other == index || all[other].ObcSeconds() != obc) continue;
-    if (merger_.KeptFor(all, other) == index) add(all[other].Station());
+    if (merger_.KeptFor(all, texts(), other) == index) add(all[other].Station());
   }
   return names;
 }
@@ -304,8 +311,8 @@ QString PlotOverTimeWindow::TipOf(std::size_t point, std::size_t channel) const 
   if (point >= series_.size() || series_.record(point) >= all.size()) return {};
   const std::size_t index = series_.record(point);
   const TelemetryRecord& record = all[index];
-  return PointTipText(index + 1, record.RxTime(), record.ObcTime(ObcTimeStyle::kFull), channel,
-                      series_.value(channel, point), decimalSeparator_, HeardBy(index));
+  return PointTipText(index + 1, texts().RxTime(record), record.ObcTime(ObcTimeStyle::kFull),
+                      channel, series_.value(channel, point), decimalSeparator_, HeardBy(index));
 }
 
 }  // namespace tovrik

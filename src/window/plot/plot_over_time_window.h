@@ -91,6 +91,7 @@ class PlotOverTimeWindow : public QWidget {
   void SaveChoices();
   void ReadConfiguration();
   std::span<const TelemetryRecord> records() const;
+  const RecordTexts& texts() const;  // those of records()
   bool merging() const;
   std::vector<std::size_t> ChosenChannels() const;
   // Builds the series anew (the axis, the merge or the load changed).

@@ -21,23 +21,24 @@ void MakeRoom(Array& vector, std::size_t size) {
 
 }  // namespace
 
-bool ImplausibleObcTime(const TelemetryRecord& record) noexcept {
+bool ImplausibleObcTime(const TelemetryRecord& record, const RecordTexts& texts) noexcept {
   const std::optional<std::uint32_t> obc = record.ObcSeconds();
   if (!obc) return false;
-  const std::optional<std::int64_t> rx = ParseRxTime(record.RxTime());
+  const std::optional<std::int64_t> rx = ParseRxTime(texts.RxTime(record));
   if (!rx) return false;
   const double ahead = static_cast<double>(kObcEpochUnixSeconds) + *obc - static_cast<double>(*rx);
   return ahead < -kMostObcLagSeconds || ahead > kMostObcLeadSeconds;
 }
 
-std::optional<double> TimeOf(const TelemetryRecord& record, TimeAxis axis) noexcept {
+std::optional<double> TimeOf(const TelemetryRecord& record, const RecordTexts& texts,
+                             TimeAxis axis) noexcept {
   if (axis == TimeAxis::kReceive) {
-    const std::optional<std::int64_t> seconds = ParseRxTime(record.RxTime());
+    const std::optional<std::int64_t> seconds = ParseRxTime(texts.RxTime(record));
     if (!seconds) return std::nullopt;
     return static_cast<double>(*seconds);
   }
   const std::optional<std::uint32_t> seconds = record.ObcSeconds();
-  if (!seconds || ImplausibleObcTime(record)) return std::nullopt;
+  if (!seconds || ImplausibleObcTime(record, texts)) return std::nullopt;
   return static_cast<double>(kObcEpochUnixSeconds) + *seconds;
 }
 
@@ -65,15 +66,15 @@ void TimeSeries::TakeValues(std::span<const TelemetryRecord> records, std::size_
   for (std::size_t c = 0; c < kChannelCount; ++c) blocks_[c].Extend(raw_[c]);
 }
 
-void TimeSeries::Build(std::span<const TelemetryRecord> records, TimeAxis axis,
-                       std::span<const std::uint8_t> kept) {
+void TimeSeries::Build(std::span<const TelemetryRecord> records, const RecordTexts& texts,
+                       TimeAxis axis, std::span<const std::uint8_t> kept) {
   Clear();
   axis_ = axis;
-  Append(records, 0, kept);
+  Append(records, texts, 0, kept);
 }
 
-bool TimeSeries::Append(std::span<const TelemetryRecord> records, std::size_t first,
-                        std::span<const std::uint8_t> kept) {
+bool TimeSeries::Append(std::span<const TelemetryRecord> records, const RecordTexts& texts,
+                        std::size_t first, std::span<const std::uint8_t> kept) {
   // Record indices are held in 32 bits; a store never comes near that.
   const std::size_t end = std::min<std::size_t>(records.size(), UINT32_MAX);
   const std::size_t start = times_.size();
@@ -84,12 +85,12 @@ bool TimeSeries::Append(std::span<const TelemetryRecord> records, std::size_t fi
   std::size_t implausible = 0;
   for (std::size_t index = first; index < end; ++index) {
     if (!Shown(kept, index)) continue;
-    if (const std::optional<double> time = TimeOf(records[index], axis_)) {
+    if (const std::optional<double> time = TimeOf(records[index], texts, axis_)) {
       times_.push_back(*time);
       records_.push_back(static_cast<std::uint32_t>(index));
     } else {
       ++leftOff;
-      if (axis_ == TimeAxis::kOnBoard && ImplausibleObcTime(records[index])) ++implausible;
+      if (axis_ == TimeAxis::kOnBoard && ImplausibleObcTime(records[index], texts)) ++implausible;
     }
   }
   const auto added = std::span(times_).subspan(start);

@@ -12,6 +12,7 @@
 
 #include "decoding/channels.h"
 #include "decoding/record_allocator.h"
+#include "decoding/record_texts.h"
 #include "decoding/telemetry_record.h"
 #include "window/plot/range_statistics.h"
 
@@ -32,13 +33,14 @@ inline constexpr double kMostObcLeadSeconds = 86400;         // a day after
 
 // Whether `record`'s on-board time lies more than a year before its receive time or more than
 // a day after it. False when it lacks either time: without a receive time the on-board
-// time is all there is.
-bool ImplausibleObcTime(const TelemetryRecord& record) noexcept;
+// time is all there is. `texts` are those of the record's load.
+bool ImplausibleObcTime(const TelemetryRecord& record, const RecordTexts& texts) noexcept;
 
 // Seconds since 1970-01-01 00:00:00 at which `record` stands on `axis`: its receive time (UTC),
 // or 2000-01-01 12:00:00 plus its on-board seconds. Nothing when it has no usable time there,
 // or an implausible on-board time (ImplausibleObcTime).
-std::optional<double> TimeOf(const TelemetryRecord& record, TimeAxis axis) noexcept;
+std::optional<double> TimeOf(const TelemetryRecord& record, const RecordTexts& texts,
+                             TimeAxis axis) noexcept;
 
 // The arrays of a series, millions of points long: large ones in huge pages, which spares
 // most of the cost of first touching their fresh memory.
@@ -47,13 +49,13 @@ using PointArray = std::vector<T, RecordAllocator<T>>;
 
 class TimeSeries {
  public:
-  // The points of `records` on `axis`. `kept` holds one flag per record (0: merged into
-  // another, so not shown) or is empty (all shown).
-  void Build(std::span<const TelemetryRecord> records, TimeAxis axis,
+  // The points of `records` (whose load's texts are `texts`) on `axis`. `kept` holds one flag per
+  // record (0: merged into another, so not shown) or is empty (all shown).
+  void Build(std::span<const TelemetryRecord> records, const RecordTexts& texts, TimeAxis axis,
              std::span<const std::uint8_t> kept = {});
   // Adds the points of records [first, records.size()) when none falls before the last point;
   // returns false and adds nothing otherwise (then Build anew).
-  bool Append(std::span<const TelemetryRecord> records, std::size_t first,
+  bool Append(std::span<const TelemetryRecord> records, const RecordTexts& texts, std::size_t first,
               std::span<const std::uint8_t> kept = {});
   void Clear();
 
