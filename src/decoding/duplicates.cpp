@@ -26,14 +26,35 @@ std::uint64_t Mix(std::uint64_t h) noexcept {
   return h ^ (h >> 33);
 }
 
-std::uint64_t HashOf(const TelemetryRecord& record, const RecordTexts& texts) noexcept {
-  const std::string_view calls = texts.Callsigns(record);
-  std::uint64_t words[2] = {};
-  std::memcpy(words, calls.data(), std::min(calls.size(), sizeof words));
-  std::uint64_t tail = record.ObcSeconds().value_or(0);
-  for (std::size_t c = 0; c < kChannelCount; ++c) tail = tail * 257 + record.Values.raw[c];
-  return Mix(words[0] ^ Mix(words[1] ^ Mix(tail)));
-}
+// A record's hash: its call signs' text, on-board time and values. The call signs' part is
+// worked out once per text index (a load's records nearly all share one), the rest per record.
+class TransmissionHasher {
+ public:
+  explicit TransmissionHasher(const RecordTexts& texts) noexcept : texts_(texts) {}
+
+  std::uint32_t operator()(const TelemetryRecord& record) noexcept {
+    if (record.CallsignsIndex() != callsignsIndex_ || !haveCallsigns_) {
+      callsignsIndex_ = record.CallsignsIndex();
+      callsignsHash_ = CallsignsHash(texts_.Callsigns(record));
+      haveCallsigns_ = true;
+    }
+    std::uint64_t tail = record.ObcSeconds().value_or(0);
+    for (std::size_t c = 0; c < kChannelCount; ++c) tail = tail * 257 + record.Values.raw[c];
+    return static_cast<std::uint32_t>(Mix(tail ^ callsignsHash_));
+  }
+
+ private:
+  static std::uint64_t CallsignsHash(std::string_view calls) noexcept {
+    std::uint64_t words[2] = {};
+    std::memcpy(words, calls.data(), std::min(calls.size(), sizeof words));
+    return Mix(words[0] ^ Mix(words[1]));
+  }
+
+  const RecordTexts& texts_;
+  std::uint32_t callsignsIndex_ = 0;
+  bool haveCallsigns_ = false;
+  std::uint64_t callsignsHash_ = 0;
+};
 
 // Whether `a` was received before `b`: a usable receive time before none.
 bool ReceivedBefore(const TelemetryRecord& a, const TelemetryRecord& b,
@@ -94,9 +115,10 @@ bool DuplicateMerger::Add(std::span<const TelemetryRecord> records, const Record
   const std::size_t mask = table_.size() - 1;
   // The hashes of the records ahead, by index modulo kLookAhead.
   std::array<std::uint32_t, kLookAhead> ahead{};
+  TransmissionHasher hashOf(texts);
   const auto lookAhead = [&](std::size_t index) {
     if (index >= end || !records[index].ObcSeconds()) return;
-    const auto hash = static_cast<std::uint32_t>(HashOf(records[index], texts));
+    const std::uint32_t hash = hashOf(records[index]);
     ahead[index % kLookAhead] = hash;
     __builtin_prefetch(&table_[hash & mask]);
   };
@@ -138,10 +160,8 @@ std::size_t DuplicateMerger::KeptFor(std::span<const TelemetryRecord> records,
   if (IsKept(index) || index >= records.size() || records.size() < kept_.size() || table_.empty()) {
     return index;
   }
-  const std::uint32_t held =
-      table_[SlotOf(records, texts, index,
-                    static_cast<std::uint32_t>(HashOf(records[index], texts)))]
-          .recordPlusOne;
+  const std::uint32_t hash = TransmissionHasher(texts)(records[index]);
+  const std::uint32_t held = table_[SlotOf(records, texts, index, hash)].recordPlusOne;
   return held == 0 ? index : held - 1;
 }
 
