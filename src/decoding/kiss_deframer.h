@@ -162,6 +162,9 @@ void KissDeframer::Feed(std::span<const std::uint8_t> chunk, Sink&& sink,
       AppendRaw(&kiss::kFesc, 1);  // not an escape pair: the FESC stays, *p is read as usual
     }
   }
+  // Whether a frame is being put together in frame_; kept here rather than read back from
+  // the members after each frame, which the sink's stores might have changed.
+  bool assembling = frameLength_ != 0 || oversize_;
   for (;;) {
     const std::uint8_t* const special = scan.Next();
     if (special == end) {
@@ -169,7 +172,7 @@ void KissDeframer::Feed(std::span<const std::uint8_t> chunk, Sink&& sink,
       return;
     }
     if (*special == kiss::kFend) {
-      if (frameLength_ == 0 && !oversize_) {
+      if (!assembling) {
         const auto length = static_cast<std::size_t>(special - p);
         if (length > kMaxFrameLength) {
           ++droppedFrames_;
@@ -180,10 +183,12 @@ void KissDeframer::Feed(std::span<const std::uint8_t> chunk, Sink&& sink,
       } else {
         AppendRaw(p, static_cast<std::size_t>(special - p));
         EndFrame(sink, overlongSink);
+        assembling = false;
       }
       p = special + 1;
       continue;
     }
+    assembling = true;  // the escaped byte goes into frame_
     // A FESC: with TFEND or TFESC after it, the byte it stands for; before any other byte, it
     // stays as it is and that byte is read as usual.
     AppendRaw(p, static_cast<std::size_t>(special - p));

@@ -17,24 +17,31 @@ std::uint8_t CommandOf(FrameBytes frame) { return frame[0] & 0x0F; }
 
 }  // namespace
 
+template <bool kWithSinks>
 inline void KissStreamDecoder::AppendBeacon(FrameBytes frame) {
   TelemetryRecord& record = state_.Records.emplace_back();
   DecodeBeaconInto(frame.subspan<1, kBeaconLength>(), state_.texts, record);
   record.SetRxTimeIndex(rxTime_);
-  record.SetRxMillis(state_.lastRxMillis);
+  record.SetRxMillis(rxMillis_);
   ++beacons_;
-  if (!sinks_.empty()) HandOnBeacon(record, frame);
+  if (kWithSinks && !sinks_.empty()) HandOnBeacon(record, frame);
+}
+
+void KissStreamDecoder::TimeSet() {
+  rxTime_ = state_.texts.rxTimes.Add(state_.LastRxTime);
+  rxMillis_ = state_.lastRxMillis;
 }
 
 // A beacon-sized frame is the common case and pays for one comparison before its decoding:
 // no other test tells it apart, though a text time frame of that size still sets the time
 // before it is decoded. It is decoded right where the deframer finds it; any other frame
 // goes out of line.
+template <bool kWithSinks>
 inline void KissStreamDecoder::OnFrame(FrameBytes frame) {
   ++frames_;
   if (frame.size() == kKissBeaconFrameLength) {
     if (static_cast<unsigned>(frame[1] - '0') <= 9) TakeTextTime(frame);  // rarely a digit
-    AppendBeacon(frame);
+    AppendBeacon<kWithSinks>(frame);
     return;
   }
   OnOtherFrame(frame);
@@ -46,10 +53,14 @@ void KissStreamDecoder::Feed(std::span<const std::uint8_t> chunk) {
   if (live_) {
     deframer_.Feed(
         chunk, [this](FrameBytes frame) { OnLiveFrame(frame); }, overlong);
-  } else {
+  } else if (sinks_.empty()) {
     // Inline into the deframer's loop, where nearly every frame is a beacon.
     deframer_.Feed(
-        chunk, [this](FrameBytes frame) __attribute__((always_inline)) { OnFrame(frame); },
+        chunk, [this](FrameBytes frame) __attribute__((always_inline)) { OnFrame<false>(frame); },
+        overlong);
+  } else {
+    deframer_.Feed(
+        chunk, [this](FrameBytes frame) __attribute__((always_inline)) { OnFrame<true>(frame); },
         overlong);
   }
 }
@@ -59,7 +70,7 @@ void KissStreamDecoder::Finish() {
   if (live_) {
     deframer_.Finish([this](FrameBytes frame) { OnLiveFrame(frame); }, overlong);
   } else {
-    deframer_.Finish([this](FrameBytes frame) { OnFrame(frame); }, overlong);
+    deframer_.Finish([this](FrameBytes frame) { OnFrame<true>(frame); }, overlong);
   }
 }
 
@@ -86,7 +97,7 @@ void KissStreamDecoder::OnLiveFrame(FrameBytes frame) {
   const bool time = TakeTextTime(frame);
   if (beacon) {
     timeFromStream_ = false;
-    AppendBeacon(frame);
+    AppendBeacon<true>(frame);
   } else if (time) {
     timeFromStream_ = true;
     TimeTaken(frame);
@@ -105,7 +116,7 @@ bool KissStreamDecoder::TakeBinaryTime(FrameBytes frame) {
   if (!time) return false;
   state_.LastRxTime = std::move(time->text);
   state_.lastRxMillis = time->millis;
-  rxTime_ = state_.texts.rxTimes.Add(state_.LastRxTime);
+  TimeSet();
   TimeTaken(frame);
   return true;
 }
@@ -114,7 +125,7 @@ bool KissStreamDecoder::TakeTextTime(FrameBytes frame) {
   if (!IsTextTimeFrame(frame)) return false;
   state_.LastRxTime.assign(reinterpret_cast<const char*>(frame.data()) + 1, frame.size() - 1);
   state_.lastRxMillis.reset();
-  rxTime_ = state_.texts.rxTimes.Add(state_.LastRxTime);
+  TimeSet();
   return true;
 }
 
@@ -122,7 +133,7 @@ bool KissStreamDecoder::TakeTextTime(FrameBytes frame) {
 void KissStreamDecoder::TakeClockTime() {
   state_.LastRxTime = clock_();
   state_.lastRxMillis.reset();
-  rxTime_ = state_.texts.rxTimes.Add(state_.LastRxTime);
+  TimeSet();
   if (sinks_.empty()) return;
   std::vector<std::uint8_t> timeFrame{kKissDataCommand};
   timeFrame.insert(timeFrame.end(), state_.LastRxTime.begin(), state_.LastRxTime.end());

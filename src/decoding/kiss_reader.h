@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,16 +40,14 @@ using LiveClock = std::function<std::string()>;
 class KissStreamDecoder {
  public:
   // A log: every frame is read, whatever its command byte.
-  explicit KissStreamDecoder(LoadState& state)
-      : state_(state), rxTime_(state.texts.rxTimes.Add(state.LastRxTime)) {}
+  explicit KissStreamDecoder(LoadState& state) : state_(state) { TimeSet(); }
   // A live stream from a TNC: only data frames (command 0 in the low nibble, the port in the
   // high one) and time frames are read, and a beacon that no time frame of the stream
   // announced gets `clock`'s time.
   KissStreamDecoder(LoadState& state, LiveClock clock)
-      : state_(state),
-        rxTime_(state.texts.rxTimes.Add(state.LastRxTime)),
-        clock_(std::move(clock)),
-        live_(true) {}
+      : state_(state), clock_(std::move(clock)), live_(true) {
+    TimeSet();
+  }
 
   // `sink` must outlive the decoder, or the decoder's last Feed.
   void AddSink(BeaconSink& sink) { sinks_.push_back(&sink); }
@@ -62,7 +61,9 @@ class KissStreamDecoder {
   std::uint64_t droppedFrames() const noexcept { return deframer_.droppedFrames(); }
 
  private:
-  [[gnu::always_inline]] void OnFrame(FrameBytes frame);  // the rules of a log
+  // The rules of a log; a load without sinks is read by a loop that never asks for them.
+  template <bool kWithSinks>
+  [[gnu::always_inline]] void OnFrame(FrameBytes frame);
   [[gnu::noinline]] void OnOtherFrame(FrameBytes frame);  // those of a frame not beacon-sized
   void OnLiveFrame(FrameBytes frame);                     // the rules of a live stream
   void OnOverlongFrame(FrameBytes start);
@@ -72,13 +73,16 @@ class KissStreamDecoder {
   // Inline on the path of every frame: a call of its own per beacon costs a tenth of the
   // reader's time. The hand-over to the sinks stays out of line, so that a load without
   // sinks pays for the test only.
+  template <bool kWithSinks>
   [[gnu::always_inline]] void AppendBeacon(FrameBytes frame);
+  void TimeSet();  // LastRxTime changed: its index in the load's texts, and its milliseconds
   void TimeTaken(FrameBytes frame);
   [[gnu::noinline]] void HandOnBeacon(const TelemetryRecord& record, FrameBytes frame);
   [[gnu::noinline]] void HandOnTimeFrame(FrameBytes frame);
 
   LoadState& state_;
-  std::uint32_t rxTime_;  // the index of state_.LastRxTime in the load's texts
+  std::uint32_t rxTime_ = 0;               // the index of state_.LastRxTime in the texts
+  std::optional<std::uint16_t> rxMillis_;  // state_.lastRxMillis
   LiveClock clock_;
   bool live_ = false;
   bool timeFromStream_ = false;  // live: a time frame came since the last beacon
