@@ -92,7 +92,7 @@ class StreamingDecode {
       if (!writeFailed_ && !buffer_.Add(lines_, record, state_.texts, *write_)) writeFailed_ = true;
     }
     written_ += state_.Records.size();
-    state_.Records.clear();
+    state_.ClearRecords();
     return !writeFailed_;
   }
 
@@ -110,7 +110,7 @@ class StreamingDecode {
       }
     }
     written_ += state_.Records.size() - merger.merged();
-    state_.Records.clear();
+    state_.ClearRecords();
     std::fprintf(err_, "tovrik-decode: %llu duplicates merged\n",
                  static_cast<unsigned long long>(merger.merged()));
   }
@@ -159,7 +159,7 @@ int RunLive(const HostPort& address, const CsvOptions& csv, std::FILE* out, std:
       text.clear();
       for (const TelemetryRecord& record : state.Records)
         lines.AppendLine(text, record, state.texts);
-      state.Records.clear();  // a long session keeps nothing
+      state.ClearRecords();  // a long session keeps nothing
       if (!text.empty() && !writeFailed && !write(text)) writeFailed = true;
     };
     hooks.onConnectionLost = [&] { decoder.Restart(); };

@@ -283,7 +283,7 @@ int RunShareFiles(std::span<const std::string> files, bool forceKiss,
     const ReadResult result = DecodeKissFile(
         file, state,
         [&state](std::int64_t) {
-          state.Records.clear();  // offered already
+          state.ClearRecords();  // offered already
           return true;
         },
         sinks);

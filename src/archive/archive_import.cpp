@@ -46,11 +46,11 @@ ReadResult ImportKiss(const std::filesystem::path& path, LoadState& state, Archi
   ReadResult result = DecodeKissFile(
       path, state,
       [&](std::int64_t) {
-        state.Records.clear();  // the archive has them; memory stays flat
+        state.ClearRecords();  // the archive has them; memory stays flat
         return !sink.failed() && !(stop && stop());
       },
       sinks);
-  state.Records.clear();
+  state.ClearRecords();
   if (sink.failed()) result.cancelled = true;
   return result;
 }

@@ -49,6 +49,7 @@ inline void KissStreamDecoder::OnFrame(FrameBytes frame) {
 
 // The rules are chosen once per chunk, not per frame.
 void KissStreamDecoder::Feed(std::span<const std::uint8_t> chunk) {
+  TimeSet();  // the owner may have emptied the store and its texts since the last chunk
   const auto overlong = [this](FrameBytes start) { OnOverlongFrame(start); };
   if (live_) {
     deframer_.Feed(

@@ -26,6 +26,12 @@ struct LoadState {
   RecordTexts texts;                          // the receive times and call signs they name
 
   std::size_t RecordCount() const noexcept { return Records.size(); }
+  // Empties the store and drops the texts only its records named: for a reader that hands
+  // its records on between two pieces of a stream and keeps nothing.
+  void ClearRecords() {
+    Records.clear();
+    texts.Clear();
+  }
   std::string_view RxTime(const TelemetryRecord& record) const noexcept {
     return texts.RxTime(record);
   }

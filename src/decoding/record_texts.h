@@ -18,7 +18,7 @@
 namespace tovrik {
 
 // Texts of up to MaxLength characters; longer ones keep their first MaxLength. Index 0 is
-// the empty text.
+// the empty text. Indices are never reused: after a Clear, the texts dropped read as empty.
 template <std::size_t MaxLength>
 class TextTable {
   static_assert(MaxLength >= 16 && MaxLength <= 32);
@@ -46,10 +46,25 @@ class TextTable {
   // The text at `index`; empty for an index the table lacks. Its characters lie in an array of
   // MaxLength, so that copying all of them is a fixed-size move. Valid until the next Add.
   std::string_view Text(std::uint32_t index) const noexcept {
-    const Entry& entry = index < entries_.size() ? entries_[index] : entries_[0];
+    const std::size_t at = index < base_ ? 0 : std::size_t{index - base_} + 1;
+    const Entry& entry = at < entries_.size() ? entries_[at] : entries_[0];
     return {entry.chars.data(), entry.length};
   }
+  // The texts held, the empty one among them.
   std::size_t size() const noexcept { return entries_.size(); }
+
+  // Drops every text but the one added last, which keeps its index: a reader that empties
+  // the store between two pieces of a stream keeps the texts as few as the records, while
+  // the text of the time in force stays where its index says.
+  void Clear() {
+    if (lastIndex_ == 0) {
+      entries_.resize(1);
+    } else {
+      base_ = lastIndex_;
+      entries_.resize(1);
+      entries_.push_back(last_);
+    }
+  }
 
  private:
   struct Entry {
@@ -71,13 +86,16 @@ class TextTable {
   }
 
   [[gnu::noinline]] std::uint32_t Append(const char* text, std::size_t length) {
-    if (entries_.size() > UINT32_MAX) throw std::bad_alloc();  // no index left for it
+    // Entries after the empty one hold indices base_, base_ + 1, ... (base_ is 1 until a
+    // Clear).
+    const std::uint64_t index = std::uint64_t{base_} + entries_.size() - 1;
+    if (index > UINT32_MAX) throw std::bad_alloc();  // no index left for it
     Entry entry;
     std::memcpy(entry.chars.data(), text, length);
     entry.length = static_cast<std::uint8_t>(length);
     entries_.push_back(entry);
     last_ = entry;
-    lastIndex_ = static_cast<std::uint32_t>(entries_.size() - 1);
+    lastIndex_ = static_cast<std::uint32_t>(index);
     return lastIndex_;
   }
 
@@ -85,6 +103,7 @@ class TextTable {
   // A copy of the entry added last, compared with no indirection.
   Entry last_;
   std::uint32_t lastIndex_ = 0;
+  std::uint32_t base_ = 1;  // the index of entries_[1]
 };
 
 // The receive times and call signs of one load's records.
@@ -107,6 +126,13 @@ struct RecordTexts {
   // "DEST6C -> SRC6CH".
   std::string_view Callsigns(const TelemetryRecord& record) const noexcept {
     return callsigns.Text(record.CallsignsIndex());
+  }
+  // Drops the texts of records no longer held, keeping those of the last time and call
+  // signs added (see TextTable::Clear).
+  void Clear() {
+    rxTimes.Clear();
+    callsigns.Clear();
+    lastAddress.valid = false;
   }
   // Give `record` the receive time `text` (its first 19 characters) or the call signs `text`
   // (its first 16), added here.

@@ -149,7 +149,7 @@ void LiveSession::OnReadyRead() {
   }
   if (!decoded_.Records.empty()) {
     emit recordsDecoded(decoded_);
-    decoded_.Records.clear();
+    decoded_.ClearRecords();
   }
 }
 
