@@ -32,10 +32,11 @@ const fs::path kExamples = TOVRIK_EXAMPLES_DIR;
 using RecordKey =
     std::tuple<std::string, std::string, int, long long, std::array<std::uint8_t, 7>, std::string>;
 
-RecordKey KeyOf(const TelemetryRecord& r, const StationTable& stations, std::string_view own) {
-  const std::string_view station = r.Station() == kOwnStation ? own : stations.Name(r.Station());
-  return {std::string(r.Callsigns()),
-          std::string(r.RxTime()),
+RecordKey KeyOf(const TelemetryRecord& r, const LoadState& state, std::string_view own) {
+  const std::string_view station =
+      r.Station() == kOwnStation ? own : state.stations.Name(r.Station());
+  return {std::string(state.Callsigns(r)),
+          std::string(state.RxTime(r)),
           r.RxMillis().value_or(0),
           r.ObcSeconds() ? static_cast<long long>(*r.ObcSeconds()) : -1LL,
           r.Values.raw,
@@ -44,7 +45,7 @@ RecordKey KeyOf(const TelemetryRecord& r, const StationTable& stations, std::str
 
 std::vector<RecordKey> Keys(const LoadState& state, std::string_view own) {
   std::vector<RecordKey> keys;
-  for (const TelemetryRecord& r : state.Records) keys.push_back(KeyOf(r, state.stations, own));
+  for (const TelemetryRecord& r : state.Records) keys.push_back(KeyOf(r, state, own));
   std::sort(keys.begin(), keys.end());
   return keys;
 }
@@ -110,9 +111,10 @@ TEST(ArchiveImport, GivesBackTheRecordsTheLoadGave) {
   ASSERT_TRUE(ReadArchiveLoad(*archive, EverythingRange(), load, error)) << error.text;
   EXPECT_EQ(Keys(load.state, "(none)"), expected);
   // In the order of receive times.
-  EXPECT_TRUE(std::is_sorted(
-      load.state.Records.begin(), load.state.Records.end(),
-      [](const TelemetryRecord& a, const TelemetryRecord& b) { return a.RxTime() < b.RxTime(); }));
+  EXPECT_TRUE(std::is_sorted(load.state.Records.begin(), load.state.Records.end(),
+                             [&](const TelemetryRecord& a, const TelemetryRecord& b) {
+                               return load.state.RxTime(a) < load.state.RxTime(b);
+                             }));
 }
 
 TEST(ArchiveImport, AFileNotReadWholeAddsNothing) {
@@ -182,14 +184,15 @@ class LiveFeed {
   explicit LiveFeed(LiveArchive& archive) : archive_(archive) {}
   void Beacon(std::uint32_t n, std::int64_t second) {
     const TelemetryRecord record =
-        DecodeBeacon(frame_ = testing::NumberedFrame(n), testing::RxTimeText(second));
+        DecodeBeacon(frame_ = testing::NumberedFrame(n), testing::RxTimeText(second), texts_);
     std::array<std::uint8_t, kBeaconLength + 1> kiss{};
     std::copy(frame_.begin(), frame_.end(), kiss.begin() + 1);
-    archive_.OnBeacon(DecodedBeacon{record, kiss});
+    archive_.OnBeacon(DecodedBeacon{record, texts_, kiss});
   }
 
  private:
   LiveArchive& archive_;
+  RecordTexts texts_;
   BeaconFrame frame_{};
 };
 

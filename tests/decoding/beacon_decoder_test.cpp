@@ -15,18 +15,30 @@ namespace {
 using testing::Beacon;
 using testing::WorkedExample;
 
-TelemetryRecord Decode(const testing::Bytes& frame, std::string_view rxTime = "") {
-  return DecodeBeacon(std::span<const std::uint8_t, kBeaconLength>(frame.data(), kBeaconLength),
-                      rxTime);
+// A decoded record with the texts it names.
+struct Decoded {
+  RecordTexts texts;
+  TelemetryRecord record;
+
+  std::string_view Callsigns() const { return texts.Callsigns(record); }
+  std::string_view RxTime() const { return texts.RxTime(record); }
+};
+
+Decoded Decode(const testing::Bytes& frame, std::string_view rxTime = "") {
+  Decoded decoded;
+  decoded.record =
+      DecodeBeacon(std::span<const std::uint8_t, kBeaconLength>(frame.data(), kBeaconLength),
+                   rxTime, decoded.texts);
+  return decoded;
 }
 
 TEST(DecodeBeacon, DecodesTheWorkedExample) {
-  const TelemetryRecord r = Decode(WorkedExample(), "2018-12-22 20:15:33");
+  const Decoded r = Decode(WorkedExample(), "2018-12-22 20:15:33");
   EXPECT_EQ(r.Callsigns(), "CQ     -> SAT1  ");
   EXPECT_EQ(r.RxTime(), "2018-12-22 20:15:33");
-  EXPECT_EQ(r.ObcTime(ObcTimeStyle::kFull), "2000-01-02 12:00:00");
+  EXPECT_EQ(r.record.ObcTime(ObcTimeStyle::kFull), "2000-01-02 12:00:00");
   const std::array<double, 7> expected{7.45, 120, 100, 50, 21.25, -2.25, 10};
-  for (std::size_t i = 0; i < 7; ++i) EXPECT_DOUBLE_EQ(r.Values[i], expected[i]) << i;
+  for (std::size_t i = 0; i < 7; ++i) EXPECT_DOUBLE_EQ(r.record.Values[i], expected[i]) << i;
 }
 
 TEST(DecodeBeacon, ConvertsTheChannelsAtTheirLimits) {
@@ -39,8 +51,8 @@ TEST(DecodeBeacon, ConvertsTheChannelsAtTheirLimits) {
       {{1, 1, 1, 1, 61, 59, 1}, {3.05, 1, 25, 25, 0.25, -0.25, -14.75}},
   };
   for (const auto& c : cases) {
-    const TelemetryRecord r = Decode(Beacon(c.raw));
-    for (std::size_t i = 0; i < 7; ++i) EXPECT_DOUBLE_EQ(r.Values[i], c.values[i]) << i;
+    const Decoded r = Decode(Beacon(c.raw));
+    for (std::size_t i = 0; i < 7; ++i) EXPECT_DOUBLE_EQ(r.record.Values[i], c.values[i]) << i;
   }
 }
 
@@ -60,10 +72,10 @@ TEST(DecodeBeacon, TurnsOnBoardSecondsIntoADateTimeUpTo2To31) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seconds);
-    const TelemetryRecord r = Decode(Beacon({0, 0, 0, 0, 0, 0, 0}, c.seconds));
-    EXPECT_EQ(r.ObcTime(ObcTimeStyle::kDisplay), c.display);
-    EXPECT_EQ(r.ObcTime(ObcTimeStyle::kFull), c.full);
-    EXPECT_EQ(r.ObcSeconds().has_value(), !c.display.empty());
+    const Decoded r = Decode(Beacon({0, 0, 0, 0, 0, 0, 0}, c.seconds));
+    EXPECT_EQ(r.record.ObcTime(ObcTimeStyle::kDisplay), c.display);
+    EXPECT_EQ(r.record.ObcTime(ObcTimeStyle::kFull), c.full);
+    EXPECT_EQ(r.record.ObcSeconds().has_value(), !c.display.empty());
   }
 }
 
@@ -72,7 +84,7 @@ TEST(DecodeBeacon, HalvesOddAddressBytesToTheEvenCharacter) {
   frame[0] = 0x41;  // 32.5 -> 32
   frame[1] = 0x43;  // 33.5 -> 34
   frame[7] = 0xFF;  // 127.5 -> 128
-  const TelemetryRecord r = Decode(frame);
+  const Decoded r = Decode(frame);
   EXPECT_EQ(r.Callsigns().substr(0, 2), std::string_view("\x20\x22", 2));
   EXPECT_EQ(static_cast<unsigned char>(r.Callsigns()[10]), 128);
   EXPECT_EQ(r.Callsigns().size(), 16u);

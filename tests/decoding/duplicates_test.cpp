@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "decoding/load_state.h"
 
 namespace tovrik {
 namespace {
@@ -17,22 +21,19 @@ struct Heard {
   std::string_view source = "SAT1  ";
 };
 
-TelemetryRecord RecordOf(const Heard& heard) {
+TelemetryRecord RecordOf(const Heard& heard, RecordTexts& texts) {
   TelemetryRecord record;
-  std::array<char, TelemetryRecord::kCallsignsLength> calls{};
-  const std::string text = "CQ     -> " + std::string(heard.source);
-  std::copy_n(text.data(), calls.size(), calls.data());
-  record.SetCallsigns(calls);
-  record.SetRxTime(heard.rxTime);
+  texts.SetCallsigns(record, "CQ     -> " + std::string(heard.source));
+  texts.SetRxTime(record, heard.rxTime);
   record.SetObcSeconds(heard.obc);
   record.Values.raw = {heard.voltage, 120, 4, 2, 145, 51, 100};
   return record;
 }
 
-std::vector<TelemetryRecord> RecordsOf(const std::vector<Heard>& heard) {
-  std::vector<TelemetryRecord> records;
-  for (const Heard& h : heard) records.push_back(RecordOf(h));
-  return records;
+LoadState LoadOf(const std::vector<Heard>& heard) {
+  LoadState load;
+  for (const Heard& h : heard) load.Records.push_back(RecordOf(h, load.texts));
+  return load;
 }
 
 TEST(MergeDuplicates, KeepsEachTransmissionOnceAtItsEarliestReceiveTime) {
@@ -64,50 +65,52 @@ TEST(MergeDuplicates, KeepsEachTransmissionOnceAtItsEarliestReceiveTime) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<TelemetryRecord> records = RecordsOf(c.heard);
-    const MergedRecords merged = MergeDuplicates(records);
+    const LoadState load = LoadOf(c.heard);
+    const MergedRecords merged = MergeDuplicates(load.Records, load.texts);
     EXPECT_EQ(merged.kept, c.kept);
-    EXPECT_EQ(merged.merged, records.size() - c.kept.size());
+    EXPECT_EQ(merged.merged, load.RecordCount() - c.kept.size());
   }
 }
 
 TEST(DuplicateMerger, MergesRecordsAddedLaterWithThoseBefore) {
   // Two transmissions, each heard by a KISS log and two stations of an export.
-  const std::vector<TelemetryRecord> records = RecordsOf({
+  const LoadState load = LoadOf({
       {"2024-03-10 09:41:04", 86400},
       {"2024-03-10 09:41:20", 86415},
       {"2024-03-10 09:41:21", 86415},  // later: merged into 1
       {"2024-03-10 09:41:03", 86400},  // earlier: takes the place of 0
       {"2024-03-10 09:41:30", 86430},  // a transmission not heard before
   });
+  const std::span<const TelemetryRecord> records = load.Records;
   DuplicateMerger merger;
-  EXPECT_FALSE(merger.Add(std::span(records).first(2), 0));
-  EXPECT_FALSE(merger.Add(std::span(records).first(3), 2));
-  EXPECT_TRUE(merger.Add(records, 3)) << "a record received earlier replaces the kept one";
+  EXPECT_FALSE(merger.Add(records.first(2), load.texts, 0));
+  EXPECT_FALSE(merger.Add(records.first(3), load.texts, 2));
+  EXPECT_TRUE(merger.Add(records, load.texts, 3))
+      << "a record received earlier replaces the kept one";
   EXPECT_EQ(merger.merged(), 2u);
   EXPECT_EQ(std::vector<std::uint8_t>(merger.keptFlags().begin(), merger.keptFlags().end()),
             (std::vector<std::uint8_t>{0, 1, 0, 1, 1}));
   const std::size_t keptFor[] = {3, 1, 1, 3, 4};
   for (std::size_t i = 0; i < records.size(); ++i)
-    EXPECT_EQ(merger.KeptFor(records, i), keptFor[i]);
-  EXPECT_EQ(MergeDuplicates(records).kept, (std::vector<std::size_t>{1, 3, 4}))
+    EXPECT_EQ(merger.KeptFor(records, load.texts, i), keptFor[i]);
+  EXPECT_EQ(MergeDuplicates(records, load.texts).kept, (std::vector<std::size_t>{1, 3, 4}))
       << "added in parts or at once, the same records are kept";
 }
 
 TEST(DuplicateMerger, KeepsDistinctTransmissionsApartPastTheTablesGrowth) {
-  std::vector<TelemetryRecord> records;
+  LoadState load;
   for (std::uint32_t i = 0; i < 5000; ++i) {
-    records.push_back(
-        RecordOf({"2024-03-10 09:41:03", 86400 + i / 2, static_cast<std::uint8_t>(i % 2)}));
+    load.Records.push_back(RecordOf(
+        {"2024-03-10 09:41:03", 86400 + i / 2, static_cast<std::uint8_t>(i % 2)}, load.texts));
   }
   // Every record again, heard later by another station.
-  const std::size_t distinct = records.size();
+  const std::size_t distinct = load.RecordCount();
   for (std::size_t i = 0; i < distinct; ++i) {
-    TelemetryRecord again = records[i];
-    again.SetRxTime("2024-03-10 09:45:00");
-    records.push_back(again);
+    TelemetryRecord again = load.Records[i];
+    load.texts.SetRxTime(again, "2024-03-10 09:45:00");
+    load.Records.push_back(again);
   }
-  const MergedRecords merged = MergeDuplicates(records);
+  const MergedRecords merged = MergeDuplicates(load.Records, load.texts);
   EXPECT_EQ(merged.merged, distinct);
   ASSERT_EQ(merged.kept.size(), distinct);
   EXPECT_EQ(merged.kept.back(), distinct - 1);

@@ -32,8 +32,8 @@ std::ostream& operator<<(std::ostream& out, const ReferenceRecord& r) {
   return out << "}";
 }
 
-ReferenceRecord FromStore(const TelemetryRecord& record) {
-  return {std::string(record.Callsigns()), std::string(record.RxTime()), record.RxMillis(),
+ReferenceRecord FromStore(const TelemetryRecord& record, const LoadState& load) {
+  return {std::string(load.Callsigns(record)), std::string(load.RxTime(record)), record.RxMillis(),
           record.ObcSeconds(), record.Values.raw};
 }
 
@@ -158,7 +158,7 @@ std::pair<std::vector<ReferenceRecord>, std::string> ReadByDecoder(
   decoder.Feed(std::span(wire).subspan(from));
   decoder.Finish();
   std::vector<ReferenceRecord> records;
-  for (const TelemetryRecord& record : state.Records) records.push_back(FromStore(record));
+  for (const TelemetryRecord& record : state.Records) records.push_back(FromStore(record, state));
   return {records, state.LastRxTime};
 }
 

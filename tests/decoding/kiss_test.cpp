@@ -133,8 +133,8 @@ TEST(KissReader, DecodesTheWorkedExampleAfterATimeFrame) {
   const LoadState state = DecodeWire(Concat({testing::KissTimeFrame("2018-12-22 20:15:33"),
                                              testing::KissDataFrame(testing::WorkedExample())}));
   ASSERT_EQ(state.RecordCount(), 1u);
-  EXPECT_EQ(state.Records[0].RxTime(), "2018-12-22 20:15:33");
-  EXPECT_EQ(state.Records[0].Callsigns(), "CQ     -> SAT1  ");
+  EXPECT_EQ(state.RxTime(state.Records[0]), "2018-12-22 20:15:33");
+  EXPECT_EQ(state.Callsigns(state.Records[0]), "CQ     -> SAT1  ");
   EXPECT_DOUBLE_EQ(state.Records[0].Values[0], 7.45);
   EXPECT_EQ(state.LastRxTime, "2018-12-22 20:15:33");
 }
@@ -159,7 +159,7 @@ TEST(KissReader, TakesTimeFramesByTheirDateTimeOfAnyYear) {
     const LoadState state = DecodeWire(Concat(
         {testing::KissTimeFrame(c.frameText), testing::KissDataFrame(testing::WorkedExample())}));
     ASSERT_EQ(state.RecordCount(), 1u);
-    EXPECT_EQ(state.Records[0].RxTime(), c.rxTime);
+    EXPECT_EQ(state.RxTime(state.Records[0]), c.rxTime);
   }
 }
 
@@ -175,8 +175,8 @@ TEST(KissReader, ADateTimeInsideAPacketOrABeaconIsNoReceiveTime) {
                          KissTimeFrame("CQ de SAT1: pass of 2018-10-18 22:34:00 was good"),
                          KissDataFrame(beaconWithDate), KissDataFrame(WorkedExample())}));
   ASSERT_EQ(state.RecordCount(), 2u);
-  EXPECT_EQ(state.Records[0].RxTime(), "2024-03-10 09:53:03");
-  EXPECT_EQ(state.Records[1].RxTime(), "2024-03-10 09:53:03");
+  EXPECT_EQ(state.RxTime(state.Records[0]), "2024-03-10 09:53:03");
+  EXPECT_EQ(state.RxTime(state.Records[1]), "2024-03-10 09:53:03");
   EXPECT_EQ(state.LastRxTime, "2024-03-10 09:53:03");
 }
 
@@ -198,7 +198,7 @@ TEST(KissReader, ABeaconSizedTimeFrameIsBothTimeAndBeacon) {
     const LoadState state = DecodeWire(Concat(
         {KissTimeFrame("2024-03-10 09:53:03"), KissDataFrame(Bytes(text.begin(), text.end()))}));
     ASSERT_EQ(state.RecordCount(), 1u);
-    EXPECT_EQ(state.Records[0].RxTime(), c.rxTime);
+    EXPECT_EQ(state.RxTime(state.Records[0]), c.rxTime);
     EXPECT_EQ(state.LastRxTime, c.rxTime == c.start ? text : "2024-03-10 09:53:03");
   }
 }
@@ -207,7 +207,7 @@ TEST(KissReader, KeepsTheTimeFramesWholeTextAsTheLatestReceiveTime) {
   const LoadState state = DecodeWire(Concat(
       {KissTimeFrame("2020-01-01 00:00:01 UTC, station DL0ABC"), KissDataFrame(WorkedExample())}));
   ASSERT_EQ(state.RecordCount(), 1u);
-  EXPECT_EQ(state.Records[0].RxTime(), "2020-01-01 00:00:01");
+  EXPECT_EQ(state.RxTime(state.Records[0]), "2020-01-01 00:00:01");
   EXPECT_EQ(state.LastRxTime, "2020-01-01 00:00:01 UTC, station DL0ABC");
 }
 
@@ -229,8 +229,8 @@ TEST(KissReader, ATimeFrameTooLongToKeepStillGivesItsReceiveTime) {
     decoder.Finish();
     EXPECT_EQ(decoder.droppedFrames(), 2u);
     ASSERT_EQ(state.RecordCount(), 2u);
-    EXPECT_EQ(state.Records[0].RxTime(), "2021-05-05 05:05:05");
-    EXPECT_EQ(state.Records[1].RxTime(), "2021-05-05 05:05:05");
+    EXPECT_EQ(state.RxTime(state.Records[0]), "2021-05-05 05:05:05");
+    EXPECT_EQ(state.RxTime(state.Records[1]), "2021-05-05 05:05:05");
     EXPECT_EQ(state.LastRxTime.size(), KissDeframer::kMaxFrameLength - 1);  // the kept start
   }
 }
@@ -259,12 +259,12 @@ TEST(KissReader, ReceiveTimeCarriesOverBetweenTheFilesOfOneLoadOnly) {
   EXPECT_TRUE(DecodeKissFile(withTime, load).ok());
   EXPECT_TRUE(DecodeKissFile(withoutTime, load).ok());
   ASSERT_EQ(load.RecordCount(), 2u);
-  EXPECT_EQ(load.Records[1].RxTime(), "2018-12-22 20:15:33");
+  EXPECT_EQ(load.RxTime(load.Records[1]), "2018-12-22 20:15:33");
 
   LoadState nextLoad;
   DecodeKissFile(withoutTime, nextLoad);
   ASSERT_EQ(nextLoad.RecordCount(), 1u);
-  EXPECT_EQ(nextLoad.Records[0].RxTime(), "");
+  EXPECT_EQ(nextLoad.RxTime(nextLoad.Records[0]), "");
 }
 
 TEST(KissReader, KeepsEveryBeaconOfABigLoadAndReportsProgress) {
@@ -341,7 +341,7 @@ TEST(KissReader, TakesBinaryTimeFramesAsReceiveTimes) {
     const LoadState state =
         DecodeWire(Concat({c.frame, testing::KissDataFrame(testing::WorkedExample())}));
     ASSERT_EQ(state.RecordCount(), 1u);
-    EXPECT_EQ(state.Records[0].RxTime(), c.rxTime);
+    EXPECT_EQ(state.RxTime(state.Records[0]), c.rxTime);
     EXPECT_EQ(state.Records[0].RxMillis(), c.millis);
   }
 }
@@ -363,8 +363,8 @@ TEST(KissReader, ReadsTheBundledLogWithBinaryTimes) {
   LoadState state;
   ASSERT_TRUE(DecodeKissFile(TOVRIK_EXAMPLES_DIR "/binary_times.kss", state).ok());
   ASSERT_EQ(state.RecordCount(), 12u);
-  EXPECT_EQ(state.Records[0].RxTime(), "2025-06-01 14:02:07");
-  EXPECT_EQ(state.Records[11].RxTime(), "2025-06-01 14:07:37");
+  EXPECT_EQ(state.RxTime(state.Records[0]), "2025-06-01 14:02:07");
+  EXPECT_EQ(state.RxTime(state.Records[11]), "2025-06-01 14:07:37");
 }
 
 // A file's sinks get every beacon the store gets, with the same receive time and the frame
@@ -389,7 +389,7 @@ TEST(KissReader, SinksGetEveryBeaconWithItsReceiveTimeAndEveryTimeFrame) {
   ASSERT_EQ(first.beacons.size(), 4u);
   for (std::size_t i = 0; i < state.RecordCount(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(first.beacons[i].rxTime, state.Records[i].RxTime());
+    EXPECT_EQ(first.beacons[i].rxTime, state.RxTime(state.Records[i]));
     EXPECT_EQ(first.beacons[i].kissFrame,
               Concat({{static_cast<std::uint8_t>(i == 1 ? 0x10 : 0x00)}, WorkedExample()}));
   }
@@ -403,7 +403,7 @@ TEST(KissReader, SinksGetEveryBeaconWithItsReceiveTimeAndEveryTimeFrame) {
   EXPECT_EQ(again.LastRxTime, state.LastRxTime);
   ASSERT_EQ(again.RecordCount(), state.RecordCount());
   for (std::size_t i = 0; i < state.RecordCount(); ++i) {
-    EXPECT_EQ(again.Records[i].RxTime(), state.Records[i].RxTime()) << i;
+    EXPECT_EQ(again.RxTime(again.Records[i]), state.RxTime(state.Records[i])) << i;
   }
 }
 

@@ -48,10 +48,10 @@ TEST(LiveDecoder, ReadsDataFramesOfEveryPortAndTimeFrames) {
               OnPort(0x09, WorkedExample()), KissTimeFrame("2024-03-10 09:53:03"),
               OnPort(0x20, channel2), OnPort(0x19, binaryTime), OnPort(0x10, WorkedExample())}));
   ASSERT_EQ(live.state.RecordCount(), 3u);
-  EXPECT_EQ(live.state.Records[0].RxTime(), "2026-12-12 10:00:00");
-  EXPECT_EQ(live.state.Records[1].RxTime(), "2024-03-10 09:53:03");
+  EXPECT_EQ(live.state.RxTime(live.state.Records[0]), "2026-12-12 10:00:00");
+  EXPECT_EQ(live.state.RxTime(live.state.Records[1]), "2024-03-10 09:53:03");
   EXPECT_DOUBLE_EQ(live.state.Records[1].Values[0], 7.4);
-  EXPECT_EQ(live.state.Records[2].RxTime(), "2025-06-01 14:02:07");
+  EXPECT_EQ(live.state.RxTime(live.state.Records[2]), "2025-06-01 14:02:07");
   EXPECT_EQ(live.logged, (std::vector<Bytes>{WorkedExample(), channel2, WorkedExample()}));
 }
 
@@ -76,9 +76,9 @@ TEST(LiveDecoder, BeaconsWithoutATimeFromTheStreamGetTheClock) {
   live.decoder.Feed(Concat({KissDataFrame(WorkedExample()), KissTimeFrame("2024-03-10 09:53:03"),
                             KissDataFrame(WorkedExample()), KissDataFrame(WorkedExample())}));
   ASSERT_EQ(live.state.RecordCount(), 3u);
-  EXPECT_EQ(live.state.Records[0].RxTime(), "2026-12-12 10:00:00");
-  EXPECT_EQ(live.state.Records[1].RxTime(), "2024-03-10 09:53:03");
-  EXPECT_EQ(live.state.Records[2].RxTime(), "2026-12-12 10:00:00");
+  EXPECT_EQ(live.state.RxTime(live.state.Records[0]), "2026-12-12 10:00:00");
+  EXPECT_EQ(live.state.RxTime(live.state.Records[1]), "2024-03-10 09:53:03");
+  EXPECT_EQ(live.state.RxTime(live.state.Records[2]), "2026-12-12 10:00:00");
 }
 
 TEST(LiveDecoder, ARestartDropsTheFrameInProgress) {
@@ -104,8 +104,8 @@ TEST(KissEncoder, WritesLogEntriesTheReaderReadsBack) {
   LoadState state;
   DecodeKissBytes(log, state);
   ASSERT_EQ(state.RecordCount(), 2u);
-  EXPECT_EQ(state.Records[0].RxTime(), "2024-03-10 09:53:03");
-  EXPECT_EQ(state.Records[1].RxTime(), "2024-03-10 09:53:33");
+  EXPECT_EQ(state.RxTime(state.Records[0]), "2024-03-10 09:53:03");
+  EXPECT_EQ(state.RxTime(state.Records[1]), "2024-03-10 09:53:33");
   EXPECT_EQ(Bytes(log.begin(), log.begin() + 22), KissTimeFrame("2024-03-10 09:53:03"));
 }
 

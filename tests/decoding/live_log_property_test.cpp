@@ -111,8 +111,9 @@ TEST(LiveLog, KeepsTheReceiveTimesOfATnc) {
                                testing::KissDataFrame(testing::WorkedExample())});
   const testing::LiveAndLog result = testing::DecodeLiveAndReadBackTheLog(stream, 1);
   ASSERT_EQ(result.fromLog.RecordCount(), 2u);
-  EXPECT_EQ(result.fromLog.Records[0].RxTime(), "2020-01-01 00:00:01");
-  EXPECT_EQ(result.fromLog.Records[1].RxTime(), "2030-01-01 00:00:00");  // the clock's
+  EXPECT_EQ(result.fromLog.RxTime(result.fromLog.Records[0]), "2020-01-01 00:00:01");
+  EXPECT_EQ(result.fromLog.RxTime(result.fromLog.Records[1]),
+            "2030-01-01 00:00:00");  // the clock's
   EXPECT_TRUE(testing::LogMatchesLive(result));
 }
 

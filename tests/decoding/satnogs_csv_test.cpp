@@ -23,7 +23,7 @@ const std::string kHex = std::string(testing::kWorkedExampleHex);
 
 std::vector<std::string> RxTimes(const LoadState& state) {
   std::vector<std::string> times;
-  for (const auto& r : state.Records) times.emplace_back(r.RxTime());
+  for (const auto& r : state.Records) times.emplace_back(state.RxTime(r));
   return times;
 }
 
@@ -81,7 +81,7 @@ TEST(SatnogsCsv, DecodesHexFieldsOf91To93Digits) {
     DecodeSatnogsText(kT3 + "|" + c.hex + "\r\n", state);
     ASSERT_EQ(state.RecordCount(), c.decoded ? 1u : 0u);
     if (c.decoded) {
-      EXPECT_EQ(state.Records[0].RxTime(), kT3);
+      EXPECT_EQ(state.RxTime(state.Records[0]), kT3);
     }
   }
   EXPECT_EQ(SatnogsHexField(kT3 + "|" + kHex.substr(0, 90) + "7"), kHex.substr(0, 90) + "7");
@@ -209,7 +209,7 @@ TEST(SatnogsCsv, ReadsAnExportWithOddLinesAsItsRulesSay) {
     lines.push_back(line);
     start = end + 1;
   }
-  std::vector<TelemetryRecord> expected;
+  LoadState expected;
   std::vector<std::string> stations;
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
     if (line->size() <= 20) continue;
@@ -218,7 +218,9 @@ TEST(SatnogsCsv, ReadsAnExportWithOddLinesAsItsRulesSay) {
     std::array<std::uint8_t, kBeaconLength> frame;
     for (std::size_t i = 0; i < kBeaconLength; ++i)
       frame[i] = static_cast<std::uint8_t>(HexVal(hex.substr(2 * i, 2)));
-    DecodeBeaconInto(frame, line->substr(0, 19), expected.emplace_back());
+    TelemetryRecord& want = expected.Records.emplace_back();
+    DecodeBeaconInto(frame, expected.texts, want);
+    expected.texts.SetRxTime(want, line->substr(0, 19));
     std::string station(kSatnogsStation);
     std::string_view rest = line->substr(20 + hex.size());
     for (std::size_t bar; !rest.empty(); rest = rest.substr(0, bar)) {
@@ -234,15 +236,16 @@ TEST(SatnogsCsv, ReadsAnExportWithOddLinesAsItsRulesSay) {
   }
   LoadState state;
   DecodeSatnogsText(text, state);
-  ASSERT_EQ(state.RecordCount(), expected.size());
-  ASSERT_GT(expected.size(), 3000u);
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE(::testing::Message() << "record " << i << " at " << expected[i].RxTime());
+  ASSERT_EQ(state.RecordCount(), expected.RecordCount());
+  ASSERT_GT(expected.RecordCount(), 3000u);
+  for (std::size_t i = 0; i < expected.RecordCount(); ++i) {
+    const TelemetryRecord& want = expected.Records[i];
+    SCOPED_TRACE(::testing::Message() << "record " << i << " at " << expected.RxTime(want));
     const TelemetryRecord& record = state.Records[i];
-    EXPECT_EQ(record.RxTime(), expected[i].RxTime());
-    EXPECT_EQ(record.Callsigns(), expected[i].Callsigns());
-    EXPECT_EQ(record.ObcSeconds(), expected[i].ObcSeconds());
-    EXPECT_EQ(record.Values, expected[i].Values);
+    EXPECT_EQ(state.RxTime(record), expected.RxTime(want));
+    EXPECT_EQ(state.Callsigns(record), expected.Callsigns(want));
+    EXPECT_EQ(record.ObcSeconds(), want.ObcSeconds());
+    EXPECT_EQ(record.Values, want.Values);
     EXPECT_EQ(state.stations.Name(record.Station()), stations[i]);
   }
 }
@@ -265,7 +268,7 @@ TEST(SatnogsCsv, ReadsAFileBackwardsAndLetsTheRecordsBeTakenAsTheyCome) {
   int calls = 0;
   const ReadResult result = DecodeSatnogsCsv(file, drained, {}, [&] {
     ++calls;
-    for (const auto& r : drained.Records) times.emplace_back(r.RxTime());
+    for (const auto& r : drained.Records) times.emplace_back(drained.RxTime(r));
     drained.Records.clear();
     return true;
   });

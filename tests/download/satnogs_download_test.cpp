@@ -129,13 +129,14 @@ TEST_F(SatnogsDownloadTest, AThousandFramesOverFortyPagesLandOnceThroughTheFault
   ASSERT_TRUE(HandleSatnogsLine(UtcText(f.ms / 1000) + "|" + f.hex + "|" + f.observer, fromLine));
   const TelemetryRecord& a = result.newBeacons.Records[0];
   const TelemetryRecord& b = fromLine.Records[0];
-  EXPECT_EQ(a.RxTime(), b.RxTime());
-  EXPECT_EQ(a.Callsigns(), b.Callsigns());
+  EXPECT_EQ(result.newBeacons.RxTime(a), fromLine.RxTime(b));
+  EXPECT_EQ(result.newBeacons.Callsigns(a), fromLine.Callsigns(b));
   EXPECT_EQ(a.ObcSeconds(), b.ObcSeconds());
   EXPECT_EQ(a.Values, b.Values);
   EXPECT_EQ(result.newBeacons.stations.Name(a.Station()), "DL1ABC-JN58");
   for (std::size_t i = 1; i < 1000; ++i) {
-    ASSERT_LE(result.newBeacons.Records[i - 1].RxTime(), result.newBeacons.Records[i].RxTime());
+    ASSERT_LE(result.newBeacons.RxTime(result.newBeacons.Records[i - 1]),
+              result.newBeacons.RxTime(result.newBeacons.Records[i]));
   }
 }
 

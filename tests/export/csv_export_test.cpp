@@ -10,12 +10,13 @@
 namespace tovrik {
 namespace {
 
-TelemetryRecord Record(std::string_view rxTime, std::array<std::uint8_t, 7> raw,
+// A record whose texts go into `texts`.
+TelemetryRecord Record(RecordTexts& texts, std::string_view rxTime, std::array<std::uint8_t, 7> raw,
                        std::optional<std::uint32_t> obc = std::nullopt) {
   TelemetryRecord r;
-  r.SetRxTime(rxTime);
+  texts.SetRxTime(r, rxTime);
   r.Values.raw = raw;
-  r.SetCallsigns({'C', 'Q', ' ', ' ', ' ', ' ', ' ', '-', '>', ' ', 'S', 'A', 'T', '1', ' ', ' '});
+  texts.SetCallsigns(r, "CQ     -> SAT1  ");
   r.SetObcSeconds(obc);
   return r;
 }
@@ -23,11 +24,13 @@ TelemetryRecord Record(std::string_view rxTime, std::array<std::uint8_t, 7> raw,
 TEST(CsvExport, WritesTheHeaderAndOneLinePerRecord) {
   CsvOptions options;
   CsvLineWriter writer(options);
+  RecordTexts texts;
   std::string lines;
   // 7.35 V, 120 mA, 25 mA, 50 mA, 21.25 C, -2.25 C, 10 C; then 7.05 V, 0, 0, 0, 21.75 C,
   // -15 C, 48.75 C.
-  writer.AppendLine(lines, Record("2018-12-22 20:15:33", {87, 120, 1, 2, 145, 51, 100}));
-  writer.AppendLine(lines, Record("", {81, 0, 0, 0, 147, 0, 255}));
+  writer.AppendLine(lines, Record(texts, "2018-12-22 20:15:33", {87, 120, 1, 2, 145, 51, 100}),
+                    texts);
+  writer.AppendLine(lines, Record(texts, "", {81, 0, 0, 0, 147, 0, 255}), texts);
   EXPECT_EQ(CsvHeader(options),
             "time;Batt Voltage;Batt Current;3V3 Bus Current;5V Bus Current;COMM Temperature;"
             "EPS Temperature;Battery Temperature;\r\n");
@@ -39,9 +42,11 @@ TEST(CsvExport, WritesTheHeaderAndOneLinePerRecord) {
 TEST(CsvExport, FullLinesAddCallSignsAndOnBoardTimeWithTwoDecimals) {
   CsvOptions options{.full = true, .decimalSeparator = ","};
   CsvLineWriter writer(options);
+  RecordTexts texts;
   std::string lines;
-  writer.AppendLine(lines, Record("2018-12-22 20:15:33", {89, 120, 4, 2, 145, 51, 100}, 43200));
-  writer.AppendLine(lines, Record("x", {0, 0, 0, 0, 0, 0, 0}));
+  writer.AppendLine(
+      lines, Record(texts, "2018-12-22 20:15:33", {89, 120, 4, 2, 145, 51, 100}, 43200), texts);
+  writer.AppendLine(lines, Record(texts, "x", {0, 0, 0, 0, 0, 0, 0}), texts);
   EXPECT_TRUE(CsvHeader(options).starts_with("time;callsigns;obc time;Batt Voltage;"));
   EXPECT_EQ(lines,
             "2018-12-22 20:15:33;CQ     -> SAT1  ;2000-01-02 00:00:00;7,45;120,00;100,00;50,00;"
@@ -52,10 +57,11 @@ TEST(CsvExport, FullLinesAddCallSignsAndOnBoardTimeWithTwoDecimals) {
 TEST(CsvExport, EveryChannelValueIsFormattedAsFormatFixedFormatsIt) {
   for (const bool full : {false, true}) {
     CsvLineWriter writer(CsvOptions{.full = full, .decimalSeparator = ","});
+    RecordTexts texts;
     for (int raw = 0; raw < 256; ++raw) {
       const auto r = static_cast<std::uint8_t>(raw);
       std::string line;
-      writer.AppendLine(line, Record("t", {r, r, r, r, r, r, r}));
+      writer.AppendLine(line, Record(texts, "t", {r, r, r, r, r, r, r}), texts);
       std::string expected = full ? "t;CQ     -> SAT1  ;;" : "t;";
       for (std::size_t c = 0; c < kChannelCount; ++c) {
         expected += FormatFixed(ConvertChannel(c, r), full ? 2 : 1, ",") + ";";

@@ -47,8 +47,10 @@ inline LiveAndLog DecodeLiveAndReadBackTheLog(std::span<const std::uint8_t> stre
   return result;
 }
 
-inline bool SameRecord(const TelemetryRecord& a, const TelemetryRecord& b) {
-  return a.RxTime() == b.RxTime() && a.Callsigns() == b.Callsigns() &&
+// Record `a` of load `aLoad` and `b` of `bLoad`, texts compared through their loads.
+inline bool SameRecord(const LoadState& aLoad, const TelemetryRecord& a, const LoadState& bLoad,
+                       const TelemetryRecord& b) {
+  return aLoad.RxTime(a) == bLoad.RxTime(b) && aLoad.Callsigns(a) == bLoad.Callsigns(b) &&
          a.ObcSeconds() == b.ObcSeconds() && a.Values == b.Values;
 }
 
@@ -57,7 +59,7 @@ inline bool LogMatchesLive(const LiveAndLog& r) {
   if (r.live.RecordCount() != r.fromLog.RecordCount() || r.live.LastRxTime != r.fromLog.LastRxTime)
     return false;
   for (std::size_t i = 0; i < r.live.RecordCount(); ++i) {
-    if (!SameRecord(r.live.Records[i], r.fromLog.Records[i])) return false;
+    if (!SameRecord(r.live, r.live.Records[i], r.fromLog, r.fromLog.Records[i])) return false;
   }
   return true;
 }

@@ -28,7 +28,7 @@ LoadState StoreOf(int count) {
   LoadState state;
   for (int i = 0; i < count; ++i) {
     TelemetryRecord record;
-    record.SetRxTime(testing::RxTimeAt(i));
+    state.texts.SetRxTime(record, testing::RxTimeAt(i));
     // Raw bytes 10 (c + 1) + i: channel 1, whose value is its raw byte, reads 20 + i.
     for (std::size_t c = 0; c < kChannelCount; ++c) {
       record.Values.raw[c] = static_cast<std::uint8_t>(10 * (c + 1) + i);
@@ -64,7 +64,7 @@ TEST_F(ChannelChartTest, AboveFortyRowsEveryNthCategoryFromTheFirstCarriesTickAn
   for (qsizetype i = 0; i < ticks.positions.size(); ++i) {
     const auto category = static_cast<std::size_t>(1 + 3 * i);
     ASSERT_EQ(ticks.positions[i], static_cast<double>(category));
-    ASSERT_EQ(ticks.labels[i].toStdString(), RowLabel(state.Records[category - 1].RxTime()));
+    ASSERT_EQ(ticks.labels[i].toStdString(), RowLabel(state.RxTime(state.Records[category - 1])));
   }
 
   chart.Draw(StoreOf(41), 0, ChartStyle::kBars);
@@ -217,7 +217,7 @@ TEST(ChannelChartGrowthTest, AppendingGivesTheChartDrawnAtOnce) {
         const std::size_t first = partial.Records.size();
         for (std::size_t i = first; i < first + step; ++i) {
           TelemetryRecord record;
-          record.SetRxTime(testing::RxTimeAt(static_cast<int>(i)));
+          partial.texts.SetRxTime(record, testing::RxTimeAt(static_cast<int>(i)));
           // EPS temperature: rising, then falling below zero
           record.Values.raw[5] = static_cast<std::uint8_t>(i > 100 ? (200 - i) % 60 : 60 + i);
           partial.Records.push_back(record);
@@ -332,7 +332,7 @@ TEST_F(ChartPointingTest, WithMoreBarsThanPixelsAColumnIsItsRecords) {
 
 TEST_F(ChartPointingTest, TooltipOverABarNamesItsRecordAndElsewhereTheChartsOwn) {
   LoadState state = StoreOf(5);
-  state.Records[2].SetRxTime("2025-06-01 14:02:07");
+  state.texts.SetRxTime(state.Records[2], "2025-06-01 14:02:07");
   chart.setToolTip(QStringLiteral("graphical value"));
   chart.show();
   DrawAndLayOut(state, ChartStyle::kBars);

@@ -210,8 +210,8 @@ TEST_F(Form1Test, FilesChosenInReverseAreReadInSortedOrder) {
   EXPECT_EQ(Box("Text4")->text(), "a.kss and 1 more file: 5 beacons");
   EXPECT_EQ(Box("Text4")->toolTip(), a + "\n" + b);
   ASSERT_EQ(form().store().RecordCount(), 5u);
-  EXPECT_EQ(form().store().Records[0].RxTime(), testing::RxTimeAt(0));
-  EXPECT_EQ(form().store().Records[3].RxTime(), testing::RxTimeAt(100));
+  EXPECT_EQ(form().store().RxTime(form().store().Records[0]), testing::RxTimeAt(0));
+  EXPECT_EQ(form().store().RxTime(form().store().Records[3]), testing::RxTimeAt(100));
 
   // The KISS command ends by choosing "Batt Voltage" and showing the first record.
   EXPECT_TRUE(Option(kKissLoadChannel)->isChecked());
@@ -321,10 +321,10 @@ TEST_F(Form1Test, BSwitchesTheSameChannelBetweenBarsAndLine) {
 // it has, brings its own receive times.
 TEST_F(Form1Test, TheChartsCategoriesAreTheReceiveTimesOfTheLoadShown) {
   const auto expectCategoriesOfStore = [this] {
-    const RecordStore& records = form().store().Records;
-    ASSERT_EQ(Chart()->categoryTicker().categoryCount(), records.size());
-    for (std::size_t i = 0; i < records.size(); ++i)
-      EXPECT_EQ(Chart()->categoryTicker().text(i), records[i].RxTime()) << i;
+    const LoadState& store = form().store();
+    ASSERT_EQ(Chart()->categoryTicker().categoryCount(), store.RecordCount());
+    for (std::size_t i = 0; i < store.RecordCount(); ++i)
+      EXPECT_EQ(Chart()->categoryTicker().text(i), store.RxTime(store.Records[i])) << i;
   };
   ASSERT_TRUE(w.Load(LoadKind::kKiss, {Kiss("first.kss", 4, 0)}));
   expectCategoriesOfStore();
@@ -332,7 +332,7 @@ TEST_F(Form1Test, TheChartsCategoriesAreTheReceiveTimesOfTheLoadShown) {
   QTest::mouseClick(Bars(), Qt::LeftButton);
   expectCategoriesOfStore();
   ASSERT_TRUE(w.Load(LoadKind::kKiss, {Kiss("later.kss", 4, 3600)}));
-  ASSERT_NE(form().store().Records[0].RxTime(), testing::RxTimeAt(0));
+  ASSERT_NE(form().store().RxTime(form().store().Records[0]), testing::RxTimeAt(0));
   expectCategoriesOfStore();
   QTest::mouseClick(Option(4), Qt::LeftButton);
   expectCategoriesOfStore();

@@ -114,8 +114,9 @@ TEST_F(InteractionTest, DroppedFilesLoadAsTheirKindsKissFirst) {
   ASSERT_TRUE(Drop({QUrl::fromLocalFile(x), QUrl::fromLocalFile(a)}));
   ASSERT_TRUE(w.WaitForLoad());
   ASSERT_EQ(form().store().RecordCount(), 5u);
-  EXPECT_EQ(form().store().Records[0].RxTime(), testing::RxTimeAt(0));
-  EXPECT_EQ(form().store().Records[3].RxTime(), testing::RxTimeAt(200));  // the oldest line
+  EXPECT_EQ(form().store().RxTime(form().store().Records[0]), testing::RxTimeAt(0));
+  EXPECT_EQ(form().store().RxTime(form().store().Records[3]),
+            testing::RxTimeAt(200));  // the oldest line
   EXPECT_EQ(Position(), "#1 / 5");
 }
 
@@ -245,7 +246,7 @@ TEST_F(InteractionTest, BinaryTimeFramesGiveTheReceiveTimes) {
   const QDateTime first(QDate(2025, 6, 1), QTime(14, 2, 7), Qt::UTC);
   for (std::size_t i = 0; i < 12; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(QString::fromLatin1(form().store().Records[i].RxTime()),
+    EXPECT_EQ(QString::fromLatin1(form().store().RxTime(form().store().Records[i])),
               first.addSecs(30 * static_cast<int>(i)).toString("yyyy-MM-dd HH:mm:ss"));
   }
   EXPECT_EQ(Child<QLabel>(form(), "Label6")->text(), "2025-06-01 14:02:07");

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -177,8 +178,8 @@ TEST(LiveSessionLogTest, AFullDiskIsSaidOnceAndTheBeaconsStillCome) {
   LoopbackTnc tnc;
   LoadState store;
   LiveSession session(tnc.address(), QString::fromStdString(disk.dir().path().string()));
-  QObject::connect(&session, &LiveSession::recordsDecoded, [&](const RecordStore& records) {
-    store.Records.insert(store.Records.end(), records.begin(), records.end());
+  QObject::connect(&session, &LiveSession::recordsDecoded, [&](const LoadState& decoded) {
+    for (const TelemetryRecord& record : decoded.Records) store.AppendFrom(record, decoded.texts);
   });
   QSignalSpy status(&session, &LiveSession::statusChanged);
   ASSERT_TRUE(session.Start(nullptr));
@@ -243,6 +244,7 @@ TEST_F(LiveWindowTest, BeaconsArriveFollowTheBrowserSurviveADropAndAreLogged) {
   tnc.Send(part2);
   ASSERT_TRUE(WaitForRecords(28));
   EXPECT_EQ(Position(), "#2 / 28");
+  EXPECT_EQ(Child<QLabel>(form(), "Label6")->text(), "2025-06-01 14:02:07");
   EXPECT_EQ(Chart()->xAxis->range(), QCPRange(2.5, 12.5));
   EXPECT_EQ(Chart()->bars()->data()->size(), 28);
 
@@ -265,6 +267,8 @@ TEST_F(LiveWindowTest, BeaconsArriveFollowTheBrowserSurviveADropAndAreLogged) {
   tnc.Send(part4);
   ASSERT_TRUE(WaitForRecords(34));
   EXPECT_EQ(Position(), "#34 / 34");
+  EXPECT_EQ(Child<QLabel>(form(), "Label6")->text().toStdString(), testing::RxTimeAt(403));
+  EXPECT_EQ(Child<QLabel>(form(), "Label1")->text(), "CQ     -> SAT1  ");
   EXPECT_TRUE(statuses.contains(QStringLiteral("TNC %1: lost — next try in 1 s").arg(tnc.name())))
       << statuses.join(" / ").toStdString();
 
@@ -273,12 +277,14 @@ TEST_F(LiveWindowTest, BeaconsArriveFollowTheBrowserSurviveADropAndAreLogged) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(i);
     const TelemetryRecord& record = form().store().Records[i];
+    const std::string_view rxTime = form().store().RxTime(record);
     if (expected[i].rxTime.empty()) {
-      EXPECT_GE(std::string(record.RxTime()), before);
-      EXPECT_LE(std::string(record.RxTime()), after);
+      EXPECT_GE(std::string(rxTime), before);
+      EXPECT_LE(std::string(rxTime), after);
     } else {
-      EXPECT_EQ(record.RxTime(), expected[i].rxTime);
+      EXPECT_EQ(rxTime, expected[i].rxTime);
     }
+    EXPECT_EQ(form().store().Callsigns(record), "CQ     -> SAT1  ");
     EXPECT_EQ(record.Values[0], testing::VoltageOf(expected[i].voltage));
   }
   ASSERT_EQ(Chart()->bars()->data()->size(), 34);
@@ -306,7 +312,9 @@ TEST_F(LiveWindowTest, BeaconsArriveFollowTheBrowserSurviveADropAndAreLogged) {
   ASSERT_EQ(form().store().RecordCount(), shown.RecordCount());
   for (std::size_t i = 0; i < shown.RecordCount(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(form().store().Records[i].RxTime(), shown.Records[i].RxTime());
+    EXPECT_EQ(form().store().RxTime(form().store().Records[i]), shown.RxTime(shown.Records[i]));
+    EXPECT_EQ(form().store().Callsigns(form().store().Records[i]),
+              shown.Callsigns(shown.Records[i]));
     EXPECT_EQ(form().store().Records[i].Values, shown.Records[i].Values);
   }
 }

@@ -89,7 +89,7 @@ TEST(PlotOverTimeWindow, MergesAKissLogAndASatnogsExportOfTheSamePass) {
   for (std::size_t i = 0; i < series.size(); ++i) {
     EXPECT_EQ(series.time(i), Seconds("2024-03-10 09:41:03") + 20 * static_cast<double>(i) - 1)
         << "at its earliest receive time";
-    EXPECT_EQ(state.Records[series.record(i)].RxTime(),
+    EXPECT_EQ(state.RxTime(state.Records[series.record(i)]),
               testing::RxTimeText(static_cast<std::int64_t>(series.time(i))));
   }
   EXPECT_TRUE(t.window.noteText().contains(QStringLiteral("10 duplicates merged")))

@@ -10,15 +10,17 @@
 #include <vector>
 
 #include "base/utc_time.h"
+#include "decoding/load_state.h"
 #include "window/plot/plot_texts.h"
 
 namespace tovrik {
 namespace {
 
-TelemetryRecord Record(std::string_view rxTime, std::optional<std::uint32_t> obc,
-                       std::uint8_t voltage = 90) {
+// A record whose receive time goes into `texts`.
+TelemetryRecord Record(RecordTexts& texts, std::string_view rxTime,
+                       std::optional<std::uint32_t> obc, std::uint8_t voltage = 90) {
   TelemetryRecord record;
-  record.SetRxTime(rxTime);
+  texts.SetRxTime(record, rxTime);
   record.SetObcSeconds(obc);
   record.Values.raw = {voltage, 1, 2, 3, 4, 5, 6};
   return record;
@@ -36,13 +38,19 @@ std::vector<std::uint32_t> RecordsOf(const TimeSeries& series) {
 }
 
 // A SatNOGS export read after a KISS log: neither in time order, some without a time.
-const std::vector<TelemetryRecord> kLoad = {
-    Record("2024-03-10 09:41:03", ObcAt("2024-03-10 09:40:00"), 91),
-    Record("", 50, 92),
-    Record("2018-12-22 20:15:33", std::nullopt, 93),
-    Record("20:15:33", std::nullopt, 94),
-    Record("2024-03-10 09:41:00", ObcAt("2024-03-10 09:40:30"), 95),
-};
+LoadState MixedLoad() {
+  LoadState load;
+  RecordTexts& texts = load.texts;
+  load.Records = {
+      Record(texts, "2024-03-10 09:41:03", ObcAt("2024-03-10 09:40:00"), 91),
+      Record(texts, "", 50, 92),
+      Record(texts, "2018-12-22 20:15:33", std::nullopt, 93),
+      Record(texts, "20:15:33", std::nullopt, 94),
+      Record(texts, "2024-03-10 09:41:00", ObcAt("2024-03-10 09:40:30"), 95),
+  };
+  return load;
+}
+const LoadState kLoad = MixedLoad();
 
 TEST(TimeSeries, SortsByTheAxisTimeAndLeavesOffBeaconsWithoutOne) {
   const struct {
@@ -63,12 +71,13 @@ TEST(TimeSeries, SortsByTheAxisTimeAndLeavesOffBeaconsWithoutOne) {
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.axis));
     TimeSeries series;
-    series.Build(kLoad, c.axis);
+    series.Build(kLoad.Records, kLoad.texts, c.axis);
     EXPECT_EQ(RecordsOf(series), c.records);
     ASSERT_EQ(series.size(), c.times.size());
     for (std::size_t i = 0; i < series.size(); ++i) {
       EXPECT_EQ(TimeText(series.time(i)).toStdString(), c.times[i]);
-      EXPECT_EQ(series.raw(0)[i], kLoad[c.records[i]].Values.raw[0]) << "bytes follow the sort";
+      EXPECT_EQ(series.raw(0)[i], kLoad.Records[c.records[i]].Values.raw[0])
+          << "bytes follow the sort";
     }
     EXPECT_EQ(series.leftOff(), c.leftOff);
   }
@@ -93,15 +102,16 @@ TEST(TimeSeries, LeavesOffImplausibleOnBoardTimesOnThatAxisOnly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<TelemetryRecord> records = {Record(c.rxTime, c.obc)};
-    EXPECT_EQ(ImplausibleObcTime(records[0]), c.implausible);
+    LoadState load;
+    load.Records = {Record(load.texts, c.rxTime, c.obc)};
+    EXPECT_EQ(ImplausibleObcTime(load.Records[0], load.texts), c.implausible);
     TimeSeries onBoard;
-    onBoard.Build(records, TimeAxis::kOnBoard);
+    onBoard.Build(load.Records, load.texts, TimeAxis::kOnBoard);
     EXPECT_EQ(onBoard.size(), c.obc && !c.implausible ? 1u : 0u);
     EXPECT_EQ(onBoard.implausible(), c.implausible ? 1u : 0u);
     EXPECT_EQ(onBoard.leftOff(), onBoard.size() == 1 ? 0u : 1u) << "counted with the others";
     TimeSeries receive;
-    receive.Build(records, TimeAxis::kReceive);
+    receive.Build(load.Records, load.texts, TimeAxis::kReceive);
     EXPECT_EQ(receive.implausible(), 0u) << "the receive axis does not use the clock";
   }
   EXPECT_EQ(ImplausibleText(3), "3 beacons with an implausible on-board time are not shown");
@@ -110,14 +120,15 @@ TEST(TimeSeries, LeavesOffImplausibleOnBoardTimesOnThatAxisOnly) {
 }
 
 TEST(TimeSeries, KeepsEachPointsStationAndSplitsByIt) {
-  std::vector<TelemetryRecord> records;
+  LoadState load;
   for (int i = 0; i < 6; ++i) {
-    records.push_back(
-        Record("2024-03-10 09:41:0" + std::to_string(9 - i), 1, static_cast<std::uint8_t>(90 + i)));
-    records.back().SetStation(static_cast<std::uint16_t>(i % 3));
+    load.Records.push_back(Record(load.texts, "2024-03-10 09:41:0" + std::to_string(9 - i), 1,
+                                  static_cast<std::uint8_t>(90 + i)));
+    load.Records.back().SetStation(static_cast<std::uint16_t>(i % 3));
   }
+  const RecordStore& records = load.Records;
   TimeSeries series;
-  series.Build(records, TimeAxis::kReceive);
+  series.Build(records, load.texts, TimeAxis::kReceive);
   EXPECT_EQ(series.StationCounts(), (std::vector<std::size_t>{2, 2, 2}));
   // Station 0 to part 1, station 2 to part 0, station 1 nowhere.
   const std::vector<std::size_t> partOf = {1, 2, 0};
@@ -137,24 +148,27 @@ TEST(TimeSeries, KeepsEachPointsStationAndSplitsByIt) {
 TEST(TimeSeries, LeavesOutMergedRecordsWithoutCountingThemAsLeftOff) {
   const std::vector<std::uint8_t> kept = {1, 0, 0, 1, 1};
   TimeSeries series;
-  series.Build(kLoad, TimeAxis::kReceive, kept);
+  series.Build(kLoad.Records, kLoad.texts, TimeAxis::kReceive, kept);
   EXPECT_EQ(RecordsOf(series), (std::vector<std::uint32_t>{4, 0}));
   EXPECT_EQ(series.leftOff(), 1u);
 }
 
 TEST(TimeSeries, AppendsOnlyWhatComesAfterItsLastPoint) {
-  std::vector<TelemetryRecord> records = {Record("2024-03-10 09:41:00", 1),
-                                          Record("2024-03-10 09:41:05", 2)};
+  LoadState load;
+  RecordStore& records = load.Records;
+  records = {Record(load.texts, "2024-03-10 09:41:00", 1),
+             Record(load.texts, "2024-03-10 09:41:05", 2)};
   TimeSeries series;
-  series.Build(records, TimeAxis::kReceive);
-  records.push_back(Record("2024-03-10 09:41:10", 3));
-  records.push_back(Record("", 4));
-  ASSERT_TRUE(series.Append(records, 2));
+  series.Build(records, load.texts, TimeAxis::kReceive);
+  records.push_back(Record(load.texts, "2024-03-10 09:41:10", 3));
+  records.push_back(Record(load.texts, "", 4));
+  ASSERT_TRUE(series.Append(records, load.texts, 2));
   EXPECT_EQ(RecordsOf(series), (std::vector<std::uint32_t>{0, 1, 2}));
   EXPECT_EQ(series.leftOff(), 1u);
 
-  records.push_back(Record("2024-03-10 09:41:01", 5));
-  EXPECT_FALSE(series.Append(records, 4)) << "a point before the last needs a new build";
+  records.push_back(Record(load.texts, "2024-03-10 09:41:01", 5));
+  EXPECT_FALSE(series.Append(records, load.texts, 4))
+      << "a point before the last needs a new build";
   EXPECT_EQ(series.size(), 3u);
   EXPECT_EQ(series.leftOff(), 1u);
   EXPECT_EQ(series.PointOf(series.time(2), 2), std::optional<std::size_t>(2));
@@ -164,9 +178,10 @@ TEST(TimeSeries, AppendsOnlyWhatComesAfterItsLastPoint) {
 // The block summaries follow the points through builds and appends: a range's statistics
 // from them are those of the channel bytes shown now, not of an earlier build.
 TEST(TimeSeries, BlockSummariesFollowBuildsAndAppends) {
-  std::vector<TelemetryRecord> records;
+  LoadState load;
+  RecordStore& records = load.Records;
   for (int i = 0; i < 3 * static_cast<int>(ByteBlocks::kBlockSize); ++i) {
-    records.push_back(Record("2024-03-10 09:41:00",
+    records.push_back(Record(load.texts, "2024-03-10 09:41:00",
                              ObcAt("2024-03-10 06:00:00") + static_cast<std::uint32_t>(i),
                              static_cast<std::uint8_t>(100 + i % 7)));
   }
@@ -182,12 +197,12 @@ TEST(TimeSeries, BlockSummariesFollowBuildsAndAppends) {
     }
   };
   TimeSeries series;
-  series.Build(std::span(records).first(5000), TimeAxis::kOnBoard);
+  series.Build(std::span(records).first(5000), load.texts, TimeAxis::kOnBoard);
   expectSummariesOfPoints(series);
-  ASSERT_TRUE(series.Append(records, 5000));
+  ASSERT_TRUE(series.Append(records, load.texts, 5000));
   expectSummariesOfPoints(series);
   for (TelemetryRecord& record : records) record.Values.raw[0] = 7;
-  series.Build(std::span(records).first(9000), TimeAxis::kOnBoard);
+  series.Build(std::span(records).first(9000), load.texts, TimeAxis::kOnBoard);
   expectSummariesOfPoints(series);
   EXPECT_EQ(StatisticsOf(series.times(), series.raw(0), series.blocks(0), 0, -1e300, 1e300).count,
             9000u);
@@ -199,7 +214,9 @@ TEST(TimeSeries, BlockSummariesFollowBuildsAndAppends) {
 TEST(TimeSeries, KeepsEveryPointWhenItsArraysOutgrowTheHeap) {
   // Enough points that the times outgrow a large block (4 MiB) as they are appended.
   constexpr std::uint32_t kCount = 600'000;
-  std::vector<TelemetryRecord> records(kCount);
+  LoadState load;
+  RecordStore& records = load.Records;
+  records.resize(kCount);
   const std::uint32_t start = ObcAt("2024-03-10 06:00:00");
   for (std::uint32_t i = 0; i < kCount; ++i) {
     // Pairs swapped in time: each append sorts what it adds.
@@ -210,10 +227,10 @@ TEST(TimeSeries, KeepsEveryPointWhenItsArraysOutgrowTheHeap) {
     records[i].SetStation(static_cast<std::uint16_t>(i % 3));
   }
   TimeSeries series;
-  series.Build(std::span(records).first(1000), TimeAxis::kOnBoard);
+  series.Build(std::span(records).first(1000), load.texts, TimeAxis::kOnBoard);
   for (std::size_t from = 1000; from < kCount; from += 149'750) {
     ASSERT_TRUE(series.Append(
-        std::span(records).first(std::min<std::size_t>(from + 149'750, kCount)), from));
+        std::span(records).first(std::min<std::size_t>(from + 149'750, kCount)), load.texts, from));
   }
   ASSERT_EQ(series.size(), kCount);
   const std::vector<std::size_t> partOf = {0, 1, 0};
@@ -226,7 +243,7 @@ TEST(TimeSeries, KeepsEveryPointWhenItsArraysOutgrowTheHeap) {
     EXPECT_TRUE(std::is_sorted(shown->times().begin(), shown->times().end()));
     for (std::size_t p = 0; p < shown->size(); ++p) {
       const TelemetryRecord& record = records[shown->record(p)];
-      bool same = shown->time(p) == TimeOf(record, TimeAxis::kOnBoard) &&
+      bool same = shown->time(p) == TimeOf(record, load.texts, TimeAxis::kOnBoard) &&
                   shown->station(p) == record.Station();
       for (std::size_t c = 0; c < kChannelCount; ++c) {
         same = same && shown->raw(c)[p] == record.Values.raw[c];
