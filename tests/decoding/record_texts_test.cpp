@@ -31,6 +31,9 @@ TEST(TextTable, GivesTheLastTextsIndexAgainAndAnyOtherANewOne) {
   EXPECT_EQ(table.Add(std::string("2024-03-10 09:41:03 UTC")), a) << "the same once cut";
   const std::uint32_t b = table.Add("2024-03-10 09:41:04");
   EXPECT_NE(b, a);
+  const std::uint32_t brief = table.Add("09:41");
+  EXPECT_NE(brief, b);
+  EXPECT_EQ(table.Add("09:41"), brief) << "shorter texts alike";
   EXPECT_EQ(table.Add(""), 0u);
   const std::uint32_t again = table.Add("2024-03-10 09:41:03");
   EXPECT_NE(again, a) << "only the text added last is looked for";
