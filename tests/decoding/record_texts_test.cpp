@@ -53,6 +53,33 @@ TEST(TextTable, GivesTheLastTextsIndexAgainAndAnyOtherANewOne) {
   EXPECT_EQ(table.Text(UINT32_MAX), "");
 }
 
+TEST(TextTable, ClearKeepsOnlyTheLastTextAtItsIndex) {
+  TextTable<19> table;
+  table.Clear();  // nothing added yet: still only the empty text
+  EXPECT_EQ(table.size(), 1u);
+  const std::uint32_t a = table.Add("2024-03-10 09:41:03");
+  const std::uint32_t b = table.Add("2024-03-10 09:41:04");
+  table.Clear();
+  EXPECT_EQ(table.size(), 2u);
+  EXPECT_EQ(table.Text(a), "") << "dropped";
+  EXPECT_EQ(table.Text(b), "2024-03-10 09:41:04") << "the last text keeps its index";
+  EXPECT_EQ(table.Add("2024-03-10 09:41:04"), b);
+  EXPECT_EQ(table.Text(0), "");
+
+  const std::uint32_t c = table.Add("2024-03-10 09:41:05");
+  EXPECT_GT(c, b) << "an index is never given twice";
+  const std::uint32_t d = table.Add("2024-03-10 09:41:06");
+  EXPECT_EQ(table.Text(b), "2024-03-10 09:41:04");
+  EXPECT_EQ(table.Text(c), "2024-03-10 09:41:05");
+  EXPECT_EQ(table.Text(d), "2024-03-10 09:41:06");
+  table.Clear();
+  table.Clear();  // twice in a row changes nothing more
+  EXPECT_EQ(table.Text(c), "");
+  EXPECT_EQ(table.Text(d), "2024-03-10 09:41:06");
+  EXPECT_EQ(table.Text(d + 1), "");
+  EXPECT_GT(table.Add("2024-03-10 09:41:03"), d);
+}
+
 TEST(RecordTexts, KeepTimesAndCallSignsUpToTheirLengthsExactly) {
   const struct {
     std::string_view text;
@@ -126,7 +153,8 @@ TEST(LoadState, AppendFromCarriesEachRecordsTextsIntoTheTarget) {
   }
 }
 
-// The live session drains its store after every read; the window carries the records over.
+// The live session drains its store (and the texts only it named) after every read; the
+// window carries the records over.
 // Cut anywhere, the records read what the whole log decoded at once reads.
 TEST(LoadState, AKissStreamDecodedInDrainedPiecesReadsAsTheWholeLog) {
   const auto beacon = [](std::string_view source, std::uint8_t voltage) {
@@ -165,7 +193,10 @@ TEST(LoadState, AKissStreamDecodedInDrainedPiecesReadsAsTheWholeLog) {
     for (std::size_t at = 0; at < wire.size(); at += piece) {
       decoder.Feed(std::span(wire).subspan(at, std::min(piece, wire.size() - at)));
       for (const TelemetryRecord& record : decoded.Records) shown.AppendFrom(record, decoded.texts);
-      decoded.Records.clear();
+      decoded.ClearRecords();
+      // Emptied, it keeps no more than the texts in force: a long session stays small.
+      EXPECT_LE(decoded.texts.rxTimes.size(), 2u);
+      EXPECT_LE(decoded.texts.callsigns.size(), 2u);
     }
     decoder.Finish();
     for (const TelemetryRecord& record : decoded.Records) shown.AppendFrom(record, decoded.texts);
