@@ -124,9 +124,19 @@ bool KissStreamDecoder::TakeBinaryTime(FrameBytes frame) {
 
 bool KissStreamDecoder::TakeTextTime(FrameBytes frame) {
   if (!IsTextTimeFrame(frame)) return false;
-  state_.LastRxTime.assign(reinterpret_cast<const char*>(frame.data()) + 1, frame.size() - 1);
+  // The index from the frame's bytes rather than from the string just written: reading back
+  // what a copy has just stored stalls the loads.
+  const std::string_view text(reinterpret_cast<const char*>(frame.data()) + 1, frame.size() - 1);
+  const std::uint32_t index = state_.texts.rxTimes.Add(text);
+  // The same index is the same first 19 characters: a text no longer, of the same length,
+  // repeats the time in force, which many frames received within one second do.
+  if (index != rxTime_ || text.size() != state_.LastRxTime.size() ||
+      text.size() > TelemetryRecord::kMaxRxTimeLength) {
+    state_.LastRxTime.assign(text);
+  }
+  rxTime_ = index;
+  rxMillis_.reset();
   state_.lastRxMillis.reset();
-  TimeSet();
   return true;
 }
 
