@@ -67,6 +67,7 @@ void KissStreamDecoder::Feed(std::span<const std::uint8_t> chunk) {
 }
 
 void KissStreamDecoder::Finish() {
+  TimeSet();  // as in Feed: the store and its texts may have been emptied since
   const auto overlong = [this](FrameBytes start) { OnOverlongFrame(start); };
   if (live_) {
     deframer_.Finish([this](FrameBytes frame) { OnLiveFrame(frame); }, overlong);

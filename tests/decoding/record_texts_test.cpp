@@ -213,5 +213,23 @@ TEST(LoadState, AKissStreamDecodedInDrainedPiecesReadsAsTheWholeLog) {
   }
 }
 
+// A frame cut short by the end of the stream is decoded by Finish, after the owner may have
+// emptied the store and added texts of its own: it still gets the time in force.
+TEST(LoadState, AFrameFinishedAfterTheStoreWasEmptiedKeepsTheTimeInForce) {
+  const Bytes beacon = testing::KissDataFrame(testing::Beacon({1, 0, 0, 0, 0, 0, 0}));
+  Bytes wire = testing::Concat({testing::KissTimeFrame("2024-03-10 09:41:03"), beacon});
+  wire.pop_back();  // the last FEND: the beacon ends with the stream
+  LoadState load;
+  KissStreamDecoder decoder(load);
+  decoder.Feed(wire);
+  ASSERT_EQ(load.RecordCount(), 0u);
+  TelemetryRecord own;
+  load.texts.SetRxTime(own, "2024-03-10 10:00:00");  // the owner's text, added last
+  load.ClearRecords();
+  decoder.Finish();
+  ASSERT_EQ(load.RecordCount(), 1u);
+  EXPECT_EQ(load.RxTime(load.Records[0]), "2024-03-10 09:41:03");
+}
+
 }  // namespace
 }  // namespace tovrik
