@@ -65,11 +65,12 @@ bool ReceivedBefore(const TelemetryRecord& a, const TelemetryRecord& b,
   return !tb || *ta < *tb;
 }
 
-// Record indices are kept in 32 bits, counted from 1; beyond that (never in practice)
-// nothing is merged.
-constexpr std::size_t kMostRecords = 0xFFFFFFFE;
+// Record indices are kept in 32 bits, counted from 1, below a table of at most 2^32 slots;
+// beyond that (never in practice) nothing is merged.
+constexpr std::size_t kMostRecords = 3'000'000'000;
 // The table is at most this full (in tenths), so that a probe ends after a slot or two.
 constexpr std::size_t kMostLoadTenths = 7;
+static_assert(kMostRecords * 10 <= (std::size_t{1} << 32) * kMostLoadTenths);
 // Hashes are worked out this many records ahead, and their slots fetched from memory
 // meanwhile: a large table is read at random, one cache miss per record otherwise.
 constexpr std::size_t kLookAhead = 16;
@@ -79,29 +80,35 @@ constexpr std::size_t kLookAhead = 16;
 std::size_t DuplicateMerger::SlotOf(std::span<const TelemetryRecord> records,
                                     const RecordTexts& texts, std::size_t index,
                                     std::uint32_t hash) const {
-  const std::size_t mask = table_.size() - 1;
-  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const Slot& held = table_[slot];
-    if (held.recordPlusOne == 0 ||
-        (held.hash == hash &&
-         SameTransmission(records[held.recordPlusOne - 1], records[index], texts))) {
+  const Slot tag = TagOf(hash);
+  for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
+    const Slot held = table_[slot];
+    if (held == 0 || ((held & ~static_cast<Slot>(mask_)) == tag &&
+                      SameTransmission(records[(held & mask_) - 1], records[index], texts))) {
       return slot;
     }
   }
 }
 
-void DuplicateMerger::Reserve(std::size_t more) {
+void DuplicateMerger::Reserve(std::span<const TelemetryRecord> records, const RecordTexts& texts,
+                              std::size_t more) {
+  // Room for every index of `records` too, merged records among them.
   std::size_t size = table_.empty() ? 1024 : table_.size();
-  while (size * kMostLoadTenths < (used_ + more) * 10) size *= 2;
+  while (size * kMostLoadTenths < (used_ + more) * 10 || size <= records.size()) size *= 2;
   if (size == table_.size()) return;
   ZeroedArray<Slot> old(size);
   std::swap(old, table_);
-  const std::size_t mask = table_.size() - 1;
-  for (const Slot& held : old) {
-    if (held.recordPlusOne == 0) continue;
-    std::size_t slot = held.hash & mask;
-    while (table_[slot].recordPlusOne != 0) slot = (slot + 1) & mask;
-    table_[slot] = held;
+  const std::size_t oldMask = mask_;
+  mask_ = size - 1;
+  // A slot holds only part of its hash: the records held tell the rest.
+  TransmissionHasher hashOf(texts);
+  for (const Slot held : old) {
+    if (held == 0) continue;
+    const std::size_t record = (held & oldMask) - 1;
+    const std::uint32_t hash = hashOf(records[record]);
+    std::size_t slot = hash & mask_;
+    while (table_[slot] != 0) slot = (slot + 1) & mask_;
+    table_[slot] = TagOf(hash) | static_cast<Slot>(record + 1);
   }
 }
 
@@ -111,8 +118,7 @@ bool DuplicateMerger::Add(std::span<const TelemetryRecord> records, const Record
   kept_.resize(records.size(), 1);
   const std::size_t end = std::min(records.size(), kMostRecords);
   if (first >= end) return false;
-  Reserve(end - first);
-  const std::size_t mask = table_.size() - 1;
+  Reserve(records.first(end), texts, end - first);
   // The hashes of the records ahead, by index modulo kLookAhead.
   std::array<std::uint32_t, kLookAhead> ahead{};
   TransmissionHasher hashOf(texts);
@@ -120,7 +126,7 @@ bool DuplicateMerger::Add(std::span<const TelemetryRecord> records, const Record
     if (index >= end || !records[index].ObcSeconds()) return;
     const std::uint32_t hash = hashOf(records[index]);
     ahead[index % kLookAhead] = hash;
-    __builtin_prefetch(&table_[hash & mask]);
+    __builtin_prefetch(&table_[hash & mask_]);
   };
   for (std::size_t index = first; index < first + kLookAhead; ++index) lookAhead(index);
   for (std::size_t index = first; index < end; ++index) {
@@ -129,16 +135,16 @@ bool DuplicateMerger::Add(std::span<const TelemetryRecord> records, const Record
     lookAhead(index + kLookAhead);
     if (!records[index].ObcSeconds()) continue;
     Slot& held = table_[SlotOf(records, texts, index, hash)];
-    if (held.recordPlusOne == 0) {
-      held = {static_cast<std::uint32_t>(index + 1), hash};
+    if (held == 0) {
+      held = TagOf(hash) | static_cast<Slot>(index + 1);
       ++used_;
       continue;
     }
     ++merged_;
-    const std::size_t heldRecord = held.recordPlusOne - 1;
+    const std::size_t heldRecord = (held & mask_) - 1;
     if (ReceivedBefore(records[index], records[heldRecord], texts)) {
       kept_[heldRecord] = 0;
-      held.recordPlusOne = static_cast<std::uint32_t>(index + 1);
+      held = TagOf(hash) | static_cast<Slot>(index + 1);
       replaced = true;
     } else {
       kept_[index] = 0;
@@ -149,6 +155,7 @@ bool DuplicateMerger::Add(std::span<const TelemetryRecord> records, const Record
 
 void DuplicateMerger::Clear() {
   table_ = {};
+  mask_ = 0;
   used_ = 0;
   kept_.clear();
   merged_ = 0;
@@ -161,8 +168,8 @@ std::size_t DuplicateMerger::KeptFor(std::span<const TelemetryRecord> records,
     return index;
   }
   const std::uint32_t hash = TransmissionHasher(texts)(records[index]);
-  const std::uint32_t held = table_[SlotOf(records, texts, index, hash)].recordPlusOne;
-  return held == 0 ? index : held - 1;
+  const Slot held = table_[SlotOf(records, texts, index, hash)];
+  return held == 0 ? index : (held & mask_) - 1;
 }
 
 MergedRecords MergeDuplicates(std::span<const TelemetryRecord> records, const RecordTexts& texts) {

@@ -38,20 +38,23 @@ class DuplicateMerger {
   std::size_t merged() const { return merged_; }
 
  private:
-  // A transmission in the table: its kept record, counted from 1 so that a new table is all
-  // zeros (0: an empty slot), and the hash of its content, which spares reading the records
-  // while probing and growing.
-  struct Slot {
-    std::uint32_t recordPlusOne;
-    std::uint32_t hash;
-  };
+  // The table holds a transmission as one word: its kept record counted from 1 (so that a
+  // new table is all zeros, 0 an empty slot) in the bits below the table's size, and above
+  // them the bits of its hash that the slot's place does not tell. That spares reading the
+  // records while probing; a word of 4 bytes keeps the table of millions small enough for
+  // the cache.
+  using Slot = std::uint32_t;
 
+  Slot TagOf(std::uint32_t hash) const noexcept { return hash & ~static_cast<Slot>(mask_); }
   std::size_t SlotOf(std::span<const TelemetryRecord> records, const RecordTexts& texts,
                      std::size_t index, std::uint32_t hash) const;
-  // Makes room for `more` transmissions beside those held.
-  void Reserve(std::size_t more);
+  // Makes room for `more` transmissions beside those held, and for the index of each of
+  // `records` (the words hold indices below the table's size).
+  void Reserve(std::span<const TelemetryRecord> records, const RecordTexts& texts,
+               std::size_t more);
 
   ZeroedArray<Slot> table_;  // open addressing, linear probing
+  std::size_t mask_ = 0;     // the table's size less one (a power of two)
   std::size_t used_ = 0;
   std::vector<std::uint8_t> kept_;
   std::size_t merged_ = 0;

@@ -98,22 +98,53 @@ TEST(DuplicateMerger, MergesRecordsAddedLaterWithThoseBefore) {
 }
 
 TEST(DuplicateMerger, KeepsDistinctTransmissionsApartPastTheTablesGrowth) {
+  // 5,000 transmissions differing in one bit of a channel or a second on board, then each
+  // heard again: later (merged into the first) or, every third, earlier (taking its place).
   LoadState load;
-  for (std::uint32_t i = 0; i < 5000; ++i) {
+  constexpr std::uint32_t kDistinct = 5000;
+  for (std::uint32_t i = 0; i < kDistinct; ++i) {
     load.Records.push_back(RecordOf(
         {"2024-03-10 09:41:03", 86400 + i / 2, static_cast<std::uint8_t>(i % 2)}, load.texts));
   }
-  // Every record again, heard later by another station.
-  const std::size_t distinct = load.RecordCount();
-  for (std::size_t i = 0; i < distinct; ++i) {
+  for (std::uint32_t i = 0; i < kDistinct; ++i) {
     TelemetryRecord again = load.Records[i];
-    load.texts.SetRxTime(again, "2024-03-10 09:45:00");
+    load.texts.SetRxTime(again, i % 3 == 0 ? "2024-03-10 09:40:00" : "2024-03-10 09:45:00");
     load.Records.push_back(again);
   }
-  const MergedRecords merged = MergeDuplicates(load.Records, load.texts);
-  EXPECT_EQ(merged.merged, distinct);
-  ASSERT_EQ(merged.kept.size(), distinct);
-  EXPECT_EQ(merged.kept.back(), distinct - 1);
+  const std::span<const TelemetryRecord> records = load.Records;
+  const auto keptOf = [](std::uint32_t i) { return i % 3 == 0 ? i + kDistinct : i; };
+
+  // The table grows from 1,024 slots to 16,384 as the records come: at once, in even pieces,
+  // in pieces doubling from one record.
+  const struct {
+    const char* name;
+    std::vector<std::size_t> pieceEnds;
+  } cases[] = {
+      {"at once", {2 * kDistinct}},
+      {"in pieces of 700",
+       {700, 1400, 2100, 2800, 3500, 4200, 4900, 5600, 6300, 7000, 7700, 8400, 9100, 9800, 10000}},
+      {"in doubling pieces", {1, 3, 7, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 10000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DuplicateMerger merger;
+    std::size_t first = 0;
+    for (const std::size_t end : c.pieceEnds) {
+      merger.Add(records.first(end), load.texts, first);
+      first = end;
+    }
+    EXPECT_EQ(merger.merged(), kDistinct);
+    std::size_t wrong = 0;
+    for (std::uint32_t i = 0; i < kDistinct; ++i) {
+      const std::uint32_t mergedOne = keptOf(i) == i ? i + kDistinct : i;
+      if (!merger.IsKept(keptOf(i)) || merger.IsKept(mergedOne) ||
+          merger.KeptFor(records, load.texts, i) != keptOf(i) ||
+          merger.KeptFor(records, load.texts, i + kDistinct) != keptOf(i)) {
+        ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0u) << "transmissions kept, merged or looked up wrongly";
+  }
 }
 
 }  // namespace
