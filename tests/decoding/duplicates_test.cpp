@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
+#include "base/utc_time.h"
 #include "decoding/load_state.h"
 
 namespace tovrik {
@@ -144,6 +149,68 @@ TEST(DuplicateMerger, KeepsDistinctTransmissionsApartPastTheTablesGrowth) {
       }
     }
     EXPECT_EQ(wrong, 0u) << "transmissions kept, merged or looked up wrongly";
+  }
+}
+
+// Random loads with many repeats, merged in random pieces, against a plain map of each
+// transmission to the record kept so far.
+TEST(DuplicateMerger, AgreesWithAPlainMapOnRandomLoads) {
+  std::mt19937 random(18);
+  const auto pick = [&random](int n) { return static_cast<int>(random() % n); };
+  const std::string_view times[] = {"2024-03-10 09:41:05", "2024-03-10 09:41:03", "", "garbage",
+                                    "2024-03-10 09:40:59"};
+  const std::string_view sources[] = {"SAT1  ", "SAT2  ", "SAT1 "};
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    LoadState load;
+    const int count = 1 + pick(3000);
+    for (int i = 0; i < count; ++i) {
+      Heard heard{times[pick(5)], static_cast<std::uint32_t>(86400 + pick(300)),
+                  static_cast<std::uint8_t>(pick(3)), sources[pick(3)]};
+      if (pick(20) == 0) heard.obc = std::nullopt;
+      load.Records.push_back(RecordOf(heard, load.texts));
+    }
+    const std::span<const TelemetryRecord> records = load.Records;
+
+    using Key = std::tuple<std::string, std::uint32_t, std::uint8_t>;
+    std::map<Key, std::size_t> keptOf;
+    std::vector<std::uint8_t> expected(records.size(), 1);
+    std::size_t expectedMerged = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (!records[i].ObcSeconds()) continue;
+      const Key key{std::string(load.Callsigns(records[i])), *records[i].ObcSeconds(),
+                    records[i].Values.raw[0]};
+      const auto [held, added] = keptOf.try_emplace(key, i);
+      if (added) continue;
+      ++expectedMerged;
+      const auto mine = ParseRxTime(load.RxTime(records[i]));
+      const auto theirs = ParseRxTime(load.RxTime(records[held->second]));
+      if (mine && (!theirs || *mine < *theirs)) {
+        expected[held->second] = 0;
+        held->second = i;
+      } else {
+        expected[i] = 0;
+      }
+    }
+
+    DuplicateMerger merger;
+    for (std::size_t first = 0; first < records.size();) {
+      const std::size_t end = std::min(records.size(), first + 1 + pick(700));
+      merger.Add(records.first(end), load.texts, first);
+      first = end;
+    }
+    EXPECT_EQ(merger.merged(), expectedMerged);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), merger.keptFlags().begin(),
+                           merger.keptFlags().end()));
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const std::size_t want = records[i].ObcSeconds()
+                                   ? keptOf.at({std::string(load.Callsigns(records[i])),
+                                                *records[i].ObcSeconds(), records[i].Values.raw[0]})
+                                   : i;
+      if (merger.KeptFor(records, load.texts, i) != want) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u) << "records looked up wrongly";
   }
 }
 
