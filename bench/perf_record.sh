@@ -6,8 +6,9 @@
 #   - tovrik-decode --unique against a plain run on a log of 2,000,000 beacons;
 #   - the peer: the KISS frame parser of the npm package utils-for-aprs over the KISS log,
 #     and whether it finds as many 47-byte frames as tovrik-decode finds beacons;
-#   - decoding into the store in memory (the decoding benchmark, same kind of inputs), the
-#     benchmarks interleaved round by round and the best round of each taken;
+#   - decoding into the store in memory (the decoding benchmark, same kind of inputs), and
+#     formatting its CSV lines and merging its duplicates there, the benchmarks interleaved
+#     round by round and the best round of each taken;
 #   - the main window at 12,000 and 200,000 records, with the archive off and on (a load, and
 #     a channel switch and a scroll step while the archive writes), and the plot over time at
 #     1,000,000 and 5,000,000 beacons, plain and with limits, overlay and stations (their
@@ -84,7 +85,7 @@ benchRound() {  # BINARY NAME...: one run of each named benchmark, appended to b
       --benchmark_format=csv 2> /dev/null | grep '^"BM_' >> "$work/bench.csv"
   done
 }
-decodeNames=(BM_MemchrFloor BM_KissDecode BM_SatnogsDecode)
+decodeNames=(BM_MemchrFloor BM_KissDecode BM_SatnogsDecode BM_KissDecodeAndFormatCsv BM_MergeDuplicates)
 windowNames=(BM_ChannelSwitch/12000/0 BM_ChannelSwitch/200000/0 BM_BarToggle/12000
   BM_BarToggle/200000 BM_LoadUntilChartDrawn/12000/0 BM_LoadUntilChartDrawn/200000/0
   BM_ScrollStep/12000/0 BM_ScrollStep/200000/0 BM_ChannelSwitch/200000/1 BM_ScrollStep/200000/1)
@@ -191,6 +192,9 @@ echo "| in memory: KISS log into the store | $(benchTime KissDecode) ms | $(benc
   "$(benchRatio BM_KissDecode BM_MemchrFloor)x |"
 echo "| in memory: SatNOGS export into the store | $(benchTime SatnogsDecode) ms | $(benchRate SatnogsDecode) MB/s |" \
   "$(benchRatio BM_SatnogsDecode BM_MemchrFloor)x |"
+echo "| in memory: KISS log into the store, then formatted as CSV lines | $(benchTime KissDecodeAndFormatCsv) ms |" \
+  "$(benchRate KissDecodeAndFormatCsv) MB/s | $(benchRatio BM_KissDecodeAndFormatCsv BM_MemchrFloor)x |"
+echo "| in memory: merging the duplicates of the KISS log's store (none repeats) | $(benchTime MergeDuplicates) ms | | |"
 echo
 echo "| main window | 12,000 records | 200,000 records | ratio |"
 echo "|---|---|---|---|"
