@@ -83,8 +83,8 @@ std::size_t DuplicateMerger::SlotOf(std::span<const TelemetryRecord> records,
   const Slot tag = TagOf(hash);
   for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
     const Slot held = table_[slot];
-    if (held == 0 || ((held & ~static_cast<Slot>(mask_)) == tag &&
-                      SameTransmission(records[(held & mask_) - 1], records[index], texts))) {
+    if (held == 0 ||
+        (TagOf(held) == tag && SameTransmission(records[RecordOf(held)], records[index], texts))) {
       return slot;
     }
   }
@@ -141,7 +141,7 @@ bool DuplicateMerger::Add(std::span<const TelemetryRecord> records, const Record
       continue;
     }
     ++merged_;
-    const std::size_t heldRecord = (held & mask_) - 1;
+    const std::size_t heldRecord = RecordOf(held);
     if (ReceivedBefore(records[index], records[heldRecord], texts)) {
       kept_[heldRecord] = 0;
       held = TagOf(hash) | static_cast<Slot>(index + 1);
@@ -169,7 +169,7 @@ std::size_t DuplicateMerger::KeptFor(std::span<const TelemetryRecord> records,
   }
   const std::uint32_t hash = TransmissionHasher(texts)(records[index]);
   const Slot held = table_[SlotOf(records, texts, index, hash)];
-  return held == 0 ? index : (held & mask_) - 1;
+  return held == 0 ? index : RecordOf(held);
 }
 
 MergedRecords MergeDuplicates(std::span<const TelemetryRecord> records, const RecordTexts& texts) {

@@ -45,7 +45,12 @@ class DuplicateMerger {
   // the cache.
   using Slot = std::uint32_t;
 
-  Slot TagOf(std::uint32_t hash) const noexcept { return hash & ~static_cast<Slot>(mask_); }
+  // The bits of a hash, or of a word's, above the table's size.
+  Slot TagOf(std::uint32_t hashOrWord) const noexcept {
+    return hashOrWord & ~static_cast<Slot>(mask_);
+  }
+  // The record a word holds.
+  std::size_t RecordOf(Slot word) const noexcept { return (word & mask_) - 1; }
   std::size_t SlotOf(std::span<const TelemetryRecord> records, const RecordTexts& texts,
                      std::size_t index, std::uint32_t hash) const;
   // Makes room for `more` transmissions beside those held, and for the index of each of
